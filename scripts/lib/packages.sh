@@ -1,0 +1,20 @@
+# ensure_packages PKG...: installs with apt-get whatever of PKG is missing.
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "== installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Packages every build needs.
+KESTRUM_BUILD_PACKAGES=(build-essential cmake pkg-config git libgtest-dev libgmock-dev googletest
+  libbenchmark-dev libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst libsqliteodbc
+  odbc-postgresql libgcab-dev gcab cabextract)
+# Services the tests start on loopback.
+KESTRUM_TEST_PACKAGES=(postgresql vsftpd procps)
