@@ -1,0 +1,96 @@
+#include "engine/state_stream.h"
+
+#include <cstring>
+
+#include "platform/file_util.h"
+#include "platform/text_field.h"
+
+namespace kestrum {
+
+namespace {
+// Far above any real job set; stops a wrong path from filling memory.
+constexpr size_t kMaxDocumentBytes = 256u << 20;
+}  // namespace
+
+size_t CStateStream::Write(const void* buf, size_t n) {
+  data_.append(static_cast<const char*>(buf), n);
+  return n;
+}
+
+size_t CStateStream::Read(void* buf, size_t n) {
+  if (failed()) return 0;
+  if (n > left()) {
+    Fail("the document ends " + std::to_string(left()) + " bytes into a field of " +
+         std::to_string(n));
+    return 0;
+  }
+  std::memcpy(buf, data_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+void CStateStream::WriteInt(int32_t value) {
+  uint32_t u = static_cast<uint32_t>(value);
+  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+  Write(b, 4);
+}
+
+void CStateStream::WriteText(std::string_view text, size_t width) {
+  std::string field(width, '\0');
+  CopyToField(field.data(), width, text);
+  Write(field.data(), width);
+}
+
+void CStateStream::WriteField(const char* field, size_t width) { Write(field, width); }
+
+bool CStateStream::ReadInt(int32_t* value, const char* what) {
+  if (failed()) return false;
+  if (left() < 4) {
+    Fail(std::string("the document ends inside ") + what);
+    return false;
+  }
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+  uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  *value = static_cast<int32_t>(u);
+  pos_ += 4;
+  return true;
+}
+
+bool CStateStream::ReadField(char* field, size_t width, const char* what) {
+  if (failed()) return false;
+  if (left() < width) {
+    Fail(std::string("the document ends inside ") + what);
+    return false;
+  }
+  std::memcpy(field, data_.data() + pos_, width);
+  if (width > 0 && std::memchr(field, '\0', width) == nullptr) field[width - 1] = '\0';
+  pos_ += width;
+  return true;
+}
+
+bool CStateStream::CheckCount(int32_t count, size_t min_size, const char* what) {
+  if (failed()) return false;
+  if (count < 0 || (min_size > 0 && static_cast<size_t>(count) > left() / min_size)) {
+    Fail(std::string(what) + " is " + std::to_string(count) + ", more than the " +
+         std::to_string(left()) + " bytes left can hold");
+    return false;
+  }
+  return true;
+}
+
+void CStateStream::Fail(const std::string& why) {
+  if (!failed()) status_ = Status::Error(why + " at byte " + std::to_string(pos_));
+}
+
+Status CStateStream::SaveToFile(const std::string& path) const {
+  return WriteFileAtomically(path, data_, 0600);
+}
+
+Result<CStateStream> CStateStream::LoadFromFile(const std::string& path) {
+  Result<std::string> bytes = ReadWholeFile(path, kMaxDocumentBytes);
+  if (!bytes.ok()) return bytes.status();
+  return CStateStream(std::move(*bytes));
+}
+
+}  // namespace kestrum
