@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "engine/transport_exp.h"
 #include "platform/status.h"
@@ -164,15 +165,15 @@ std::string CFileTransport::MailboxPath(const std::string& name) const {
 
 bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names) const {
   names->clear();
-  DIR* d = ::opendir(MailboxDirectory().c_str());
-  if (d == nullptr) return false;
-  while (struct dirent* e = ::readdir(d)) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(MailboxDirectory().c_str()), ::closedir);
+  if (!d) return false;
+  while (struct dirent* e = ::readdir(d.get())) {
     std::string name = e->d_name;
     if (suffix.empty() || !EndsWith(name, suffix) || !AcceptPartnerName(name)) continue;
     struct stat sb;
     if (::stat(MailboxPath(name).c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) names->push_back(name);
   }
-  ::closedir(d);
+  d.reset();
   std::sort(names->begin(), names->end());
   return true;
 }
