@@ -10,6 +10,8 @@ constexpr size_t kMinActionSize = 12;
 }  // namespace
 
 int JobRecord::Load(CStateStream& stream) {
+  actions.clear();
+  tables.clear();
   if (identity.Load(stream) != 1) return 1;
   int32_t count = 0;
   if (!stream.ReadCount(&count, kMinActionSize, "a job's action count")) return 1;

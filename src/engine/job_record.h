@@ -37,7 +37,7 @@ class JobRecord final {
   JobRecord(JobRecord&&) = default;
   JobRecord& operator=(JobRecord&&) = default;
 
-  // Reads a whole record. Answers 0, or 1 when the stream failed (it says
+  // Reads a whole record in place of what it held. Answers 0, or 1 when the stream failed (it says
   // why and where); the record is then partly filled and must be dropped.
   int Load(CStateStream& stream);
   int Save(CStateStream& stream) const;

@@ -9,11 +9,10 @@
 #include "engine/log_settings.h"
 #include "engine/node_identity.h"
 #include "engine/sched_list.h"
+#include "engine/state_stream.h"
 #include "platform/status.h"
 
 namespace kestrum {
-
-class CStateStream;
 
 // A user job as a document stores it: its identity, then its record (which
 // repeats the identity; a reader takes the repeated one).
@@ -49,7 +48,7 @@ class JobSetDocument final {
   Status SaveFile(const std::string& path) const;
 
   // The version read (110 for a new image).
-  int32_t version = 110;
+  int32_t version = CStateStream::kVersion;
   std::vector<StoredJob> jobs;
   ServiceFlags logFlags;
   CLogSettings logSettings;
