@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -72,16 +71,24 @@ std::string ScratchName(const std::string& name) {
 }
 
 // The source's modification time as the local-time fields a cabinet stores,
-// kept within the years (1980 to 2107) the stored form can hold.
+// kept within the years (1980 to 2107) the stored form can hold. GLib's
+// time zone is used rather than the C library's, whose tzset lock thread
+// checkers cannot see.
 GDateTime* StoredStamp(time_t mtime) {
-  struct tm lt {};
-  if (localtime_r(&mtime, &lt) == nullptr) return nullptr;
-  int year = lt.tm_year + 1900;
-  if (year < 1980) return g_date_time_new_utc(1980, 1, 1, 0, 0, 0);
-  if (year > 2107) return g_date_time_new_utc(2107, 12, 31, 23, 59, 58);
-  // The library labels the stored fields UTC; they are the local time.
-  return g_date_time_new_utc(year, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
-                             lt.tm_sec > 59 ? 59 : lt.tm_sec);
+  GDateTime* local = g_date_time_new_from_unix_local(mtime);
+  if (local == nullptr) return nullptr;
+  int year = g_date_time_get_year(local);
+  GDateTime* stamp;
+  if (year < 1980)
+    stamp = g_date_time_new_utc(1980, 1, 1, 0, 0, 0);
+  else if (year > 2107)
+    stamp = g_date_time_new_utc(2107, 12, 31, 23, 59, 58);
+  else  // the library labels the stored fields UTC; they are the local time
+    stamp = g_date_time_new_utc(year, g_date_time_get_month(local), g_date_time_get_day_of_month(local),
+                                g_date_time_get_hour(local), g_date_time_get_minute(local),
+                                g_date_time_get_second(local));
+  g_date_time_unref(local);
+  return stamp;
 }
 
 // Puts the system's set id into the written cabinet and flushes it to disk.
@@ -178,20 +185,15 @@ gboolean ChooseScratchName(GCabFile* file, gpointer data) {
 
 // Gives `path` the stored time, read as local time; the access time stays.
 void ApplyStoredTime(const std::string& path, GCabFile* file) {
-  GDateTime* dt = gcab_file_get_date_time(file);
-  if (dt == nullptr) return;
-  struct tm tm {};
-  tm.tm_year = g_date_time_get_year(dt) - 1900;
-  tm.tm_mon = g_date_time_get_month(dt) - 1;
-  tm.tm_mday = g_date_time_get_day_of_month(dt);
-  tm.tm_hour = g_date_time_get_hour(dt);
-  tm.tm_min = g_date_time_get_minute(dt);
-  tm.tm_sec = g_date_time_get_second(dt);
-  tm.tm_isdst = -1;
-  g_date_time_unref(dt);
-  time_t t = mktime(&tm);
-  if (t == static_cast<time_t>(-1)) return;
-  struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
+  GDateTime* stored = gcab_file_get_date_time(file);
+  if (stored == nullptr) return;
+  GDateTime* local = g_date_time_new_local(g_date_time_get_year(stored), g_date_time_get_month(stored),
+                                           g_date_time_get_day_of_month(stored), g_date_time_get_hour(stored),
+                                           g_date_time_get_minute(stored), g_date_time_get_second(stored));
+  g_date_time_unref(stored);
+  if (local == nullptr) return;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(g_date_time_to_unix(local)), 0}};
+  g_date_time_unref(local);
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
