@@ -280,6 +280,14 @@ TEST_F(RegistryKeyTest, IncrementReservesBlocksAndRefusesOverflowChangingNothing
   EXPECT_FALSE(key.IncrementInt(1, &last));
   EXPECT_NE(key.status().message().find("VOREPL_ID.ORDERS"), std::string::npos) << key.status().message();
   EXPECT_EQ(Stored("VOREPL_ID.ORDERS"), "99999999999");
+
+  // Nor is a damaged counter counted from its leading digits or from 0.
+  for (const char* damaged : {"abc", "12abc", ""}) {
+    ASSERT_EQ(key.WriteString(damaged), 1);
+    EXPECT_FALSE(key.IncrementInt(1, &last)) << damaged;
+    EXPECT_EQ(key.status().code(), EINVAL) << damaged;
+    EXPECT_EQ(Stored("VOREPL_ID.ORDERS"), damaged);
+  }
 }
 
 TEST_F(RegistryKeyTest, IncrementsFromThreadsNeverHandOutANumberTwice) {

@@ -28,6 +28,15 @@ Result<int> ParseRegistryInt(std::string_view text) {
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+bool IsWholeRegistryInt(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+  return digits > 0 && i == text.size();
+}
+
 std::string FormatRegistryInt(int value) { return std::to_string(value); }
 
 }  // namespace kestrum

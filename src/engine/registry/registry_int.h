@@ -13,6 +13,10 @@ namespace kestrum {
 // fail with ERANGE instead of wrapping.
 Result<int> ParseRegistryInt(std::string_view text);
 
+// True when `text` is blanks, at most one sign and decimal digits, nothing
+// else: the form a counter must have to be counted on.
+bool IsWholeRegistryInt(std::string_view text);
+
 // The stored form of an int: "%d", a minus sign for negatives, no leading zeros.
 std::string FormatRegistryInt(int value);
 

@@ -158,6 +158,12 @@ bool CRegistryKey::IncrementInt(int by, int* result, const char* valueName) {
         return Status::Error(Describe() + " is longer than " + std::to_string(kMaxIntText) +
                                  " characters; correct it in " + store_->path(),
                              ERANGE);
+      // A counter whose text was damaged must not restart: that would hand
+      // out numbers a second time. Only a whole decimal number is counted on.
+      if (!IsWholeRegistryInt(*current))
+        return Status::Error(Describe() + " holds \"" + *current +
+                                 "\", which is not a decimal number; correct it in " + store_->path(),
+                             EINVAL);
       Result<int> n = ParseRegistryInt(*current);
       if (!n.ok())
         return Status::Error(Describe() + ": " + n.status().message() + "; correct it in " + store_->path(),
