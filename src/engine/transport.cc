@@ -73,7 +73,7 @@ void CTransport::ReceiveCabinet(const std::string& name) {
 
 bool CTransport::AcceptPartnerName(const std::string& name) const {
   if (IsPlainBaseName(name)) return true;
-  Log("Passed over a mailbox file whose name is not a plain file name: ", PrintableName(name));
+  Log("Passed over mailbox file with unsafe name ", PrintableName(name));
   return false;
 }
 
