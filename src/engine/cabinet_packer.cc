@@ -115,7 +115,10 @@ Status Pack(const std::string& cabinetPath, const std::string& sourcePath, uint6
                          " cannot be stored in a cabinet: use a plain file name");
 
   struct stat sb;
-  if (::stat(sourcePath.c_str(), &sb) != 0) return Status::FromErrno("read " + sourcePath, errno);
+  if (::stat(sourcePath.c_str(), &sb) != 0) {
+    int err = errno;
+    return Status::FromErrno("read " + sourcePath, err);
+  }
   if (!S_ISREG(sb.st_mode)) return Status::Error(sourcePath + " is not a regular file");
   if (static_cast<uint64_t>(sb.st_size) > limit)
     return Status::Error(sourcePath + " is " + std::to_string(sb.st_size) + " bytes, more than the " +
@@ -160,8 +163,10 @@ Status Pack(const std::string& cabinetPath, const std::string& sourcePath, uint6
     st = Status::Error("cannot write the cabinet " + cabinetPath + ": " + closeErr.message());
   out.reset();
   if (st.ok()) st = FinishCabinet(scratch);
-  if (st.ok() && ::rename(scratch.c_str(), cabinetPath.c_str()) != 0)
-    st = Status::FromErrno("rename " + scratch + " to " + cabinetPath, errno);
+  if (st.ok() && ::rename(scratch.c_str(), cabinetPath.c_str()) != 0) {
+    int err = errno;
+    st = Status::FromErrno("rename " + scratch + " to " + cabinetPath, err);
+  }
   if (!st.ok()) ::unlink(scratch.c_str());
   return st;
 }
@@ -270,7 +275,8 @@ Status Unpack(const std::string& cabinetPath, uint64_t limit) {
   for (const Extraction& e : files) {
     std::string from = cab.dir + e.scratch, to = cab.dir + e.name;
     if (::rename(from.c_str(), to.c_str()) != 0) {
-      Status st = Status::FromErrno("rename " + from + " to " + to, errno);
+      int err = errno;
+      Status st = Status::FromErrno("rename " + from + " to " + to, err);
       dropScratch();
       return st;
     }
