@@ -1,0 +1,232 @@
+#include "engine/job_manager.h"
+
+#include "engine/activity_log.h"
+#include "platform/sleep.h"
+
+namespace kestrum {
+
+namespace {
+bool IdInLookupRange(int id) { return (id >= 11 && id <= 99) || (id >= 1000 && id <= 1999); }
+}  // namespace
+
+CJobManager::CJobManager(CThreadLock& appLock)
+    : appLock_(appLock),
+      terminator_(std::make_shared<CNodeTerminator>(*this)),
+      coreService_(std::make_shared<CNodeCoreService>()) {}
+
+CJobManager::~CJobManager() { Shutdown(); }
+
+void CJobManager::Shutdown() {
+  closing_ = true;
+  // The console may be gone by now: nodes that end from here on report
+  // nothing, and the terminator touches no tree.
+  tree_ = nullptr;
+  listener_ = nullptr;
+  std::vector<std::shared_ptr<CNodeService>> nodes = Nodes();
+  for (auto& node : nodes) node->SetNotifyWindow(nullptr);
+  // No node may be deleted under its running thread: ask every running one
+  // to stop and wait for it, the member services last.
+  for (auto& node : nodes) {
+    if (!node->IsMemberService() && node->HasThread()) node->Stop();
+  }
+  for (auto& node : nodes) {
+    if (!node->IsMemberService()) node->WaitForThreadEnd(kInfinite);
+  }
+  for (CNodeService* member : {static_cast<CNodeService*>(terminator_.get()),
+                               static_cast<CNodeService*>(coreService_.get())}) {
+    member->SetNotifyWindow(nullptr);
+    if (member->HasThread()) member->Stop();
+    member->WaitForThreadEnd(kInfinite);
+  }
+  std::vector<JobEntry> entries;
+  {
+    std::lock_guard lock(listMutex_);
+    entries.swap(entries_);
+  }
+}
+
+void CJobManager::SetTree(NodeTree* tree, TreeItem servicesRoot, TreeItem jobsRoot) {
+  servicesRoot_ = servicesRoot;
+  jobsRoot_ = jobsRoot;
+  tree_ = tree;
+}
+
+void CJobManager::AddJob(std::shared_ptr<CNodeService> node) {
+  if (!node) return;
+  NodeTree* tree = Tree();
+  const bool userJob = node->IsUserJob();
+  node->SetCoreService(coreService_.get());
+  JobEntry entry;
+  entry.node = node;
+  if (tree != nullptr) {
+    const int image = node->IsStopRequested() ? kImageNodeStopRequested : kImageNode;
+    entry.item = tree->InsertItem(userJob ? jobsRoot_.load() : servicesRoot_.load(),
+                                  node->GetIdentity().GetName(), image, node->GetId());
+  }
+  {
+    CThreadLockGuard app(appLock_);
+    std::lock_guard lock(listMutex_);
+    entries_.push_back(std::move(entry));
+  }
+  RefreshActionItems(*node);
+  node->SetNotifyWindow(listener_.load());
+  if (userJob && tree != nullptr) tree->ExpandItem(jobsRoot_.load());
+}
+
+void CJobManager::RefreshActionItems(CNodeService& node) {
+  if (!node.IsUserJob()) return;
+  NodeTree* tree = Tree();
+  std::vector<ActionItem> old;
+  {
+    std::lock_guard lock(listMutex_);
+    for (JobEntry& e : entries_) {
+      if (e.node.get() == &node) {
+        old.swap(e.actionItems);
+        break;
+      }
+    }
+  }
+  if (tree != nullptr) {
+    for (auto it = old.rbegin(); it != old.rend(); ++it) tree->DeleteItem(it->item);
+  }
+}
+
+int CJobManager::StopJob(CNodeService& node) {
+  if (node.GetState() == CNodeService::kStopped || node.IsStopRequested()) return 1;
+  node.Stop();
+  YieldThread();
+  terminator_->Trigger(kTriggerRun);
+  return 0;
+}
+
+int CJobManager::StopJobById(int id) {
+  std::shared_ptr<CNodeService> node = FindJob(id);
+  if (!node) return 1;
+  return StopJob(*node);
+}
+
+int CJobManager::RunJobById(int id, int kind) {
+  std::shared_ptr<CNodeService> node = FindJob(id);
+  if (!node || closing_) return 1;
+  node->RunNow(kind);
+  return 0;
+}
+
+void CJobManager::ActivateJobById(int id) {
+  std::shared_ptr<CNodeService> node = FindJob(id);
+  if (node && !closing_) node->Activate();
+}
+
+void CJobManager::RemoveJob(int id) {
+  std::shared_ptr<CNodeService> node;
+  {
+    std::lock_guard lock(listMutex_);
+    const int i = IndexOfJobLocked(id);
+    if (i < 0) return;
+    node = entries_[i].node;
+  }
+  StopJob(*node);
+  node->SetDeletionMark(true);
+  terminator_->SetCollect(false);
+  terminator_->Trigger(kTriggerRun);
+}
+
+void CJobManager::StopAll(bool collect) {
+  terminator_->SetCollect(collect);
+  for (auto& node : Nodes()) {
+    if (node->IsMemberService()) continue;
+    StopJob(*node);
+    node->SetDeletionMark(true);
+  }
+  if (started_) {
+    terminator_->WaitForStopAll();
+  } else {
+    terminator_->Trigger(kTriggerRun);
+  }
+}
+
+int CJobManager::StartAll() {
+  AddJob(terminator_);
+  terminator_->Start();
+  AddJob(coreService_);
+  coreService_->Start();
+  for (int id : {kScheduleId, kActivityLogId, kDirEventWatchdogId}) {
+    std::shared_ptr<CNodeService> service = FindJob(id);
+    if (!service) continue;
+    if (service->GetIdentity().startOnLoad) service->Start();
+    if (service->GetIdentity().runOnLoad) service->RunNow(kTriggerRun);
+  }
+  if (NodeTree* tree = Tree()) {
+    tree->SetItemData(servicesRoot_.load(), 1);
+    tree->SetItemData(jobsRoot_.load(), 2);
+    tree->ExpandItem(servicesRoot_.load());
+    tree->ExpandItem(jobsRoot_.load());
+  }
+  started_ = true;
+  return 0;
+}
+
+std::shared_ptr<CNodeService> CJobManager::FindJob(int id) const {
+  std::lock_guard lock(listMutex_);
+  const int i = IndexOfJobLocked(id);
+  return i < 0 ? nullptr : entries_[i].node;
+}
+
+int CJobManager::IndexOfJob(int id) const {
+  std::lock_guard lock(listMutex_);
+  return IndexOfJobLocked(id);
+}
+
+int CJobManager::IndexOfJobLocked(int id) const {
+  if (!IdInLookupRange(id)) return -1;
+  // After a stop-all that timed out, old nodes marked for deletion can stay
+  // listed before new ones with the same id: the new one is meant.
+  int marked = -1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const CNodeService& node = *entries_[i].node;
+    if (node.GetId() != id) continue;
+    if (!node.HasDeletionMark()) return static_cast<int>(i);
+    if (marked < 0) marked = static_cast<int>(i);
+  }
+  return marked;
+}
+
+std::optional<JobEntry> CJobManager::FindEntry(int id) const {
+  std::lock_guard lock(listMutex_);
+  for (const JobEntry& e : entries_) {
+    if (e.node->GetId() == id) return e;
+  }
+  return std::nullopt;
+}
+
+std::optional<JobEntry> CJobManager::GetEntry(int index) const {
+  std::lock_guard lock(listMutex_);
+  if (index < 0 || index >= static_cast<int>(entries_.size())) return std::nullopt;
+  return entries_[index];
+}
+
+int CJobManager::GetEntryCount() const {
+  std::lock_guard lock(listMutex_);
+  return static_cast<int>(entries_.size());
+}
+
+std::shared_ptr<CActivityLog> CJobManager::GetActivityLog() const {
+  return std::dynamic_pointer_cast<CActivityLog>(FindJob(kActivityLogId));
+}
+
+std::vector<std::shared_ptr<CNodeService>> CJobManager::Nodes() const {
+  std::lock_guard lock(listMutex_);
+  std::vector<std::shared_ptr<CNodeService>> nodes;
+  nodes.reserve(entries_.size());
+  for (const JobEntry& e : entries_) nodes.push_back(e.node);
+  return nodes;
+}
+
+JobEntry CJobManager::TakeEntryAt(int index) {
+  std::lock_guard lock(listMutex_);
+  JobEntry entry = std::move(entries_[index]);
+  entries_.erase(entries_.begin() + index);
+  return entry;
+}
+
+}  // namespace kestrum
