@@ -92,7 +92,10 @@ void CJobManager::RefreshActionItems(CNodeService& node) {
 }
 
 int CJobManager::StopJob(CNodeService& node) {
-  if (node.GetState() == CNodeService::kStopped || node.IsStopRequested()) return 1;
+  // A node just started reads as stopped until its thread reaches the wait;
+  // its thread tells the truth.
+  const bool stopped = node.GetState() == CNodeService::kStopped && !node.HasThread();
+  if (stopped || node.IsStopRequested()) return 1;
   node.Stop();
   YieldThread();
   terminator_->Trigger(kTriggerRun);
