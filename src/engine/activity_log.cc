@@ -91,7 +91,7 @@ void CActivityLog::OnExit() {
 }
 
 std::string CActivityLog::ComposePath() {
-  const std::string name = FieldText(settings_.fileName, Settings::kFileNameWidth);
+  const std::string name = FieldText(settings_.fileName, CLogSettings::kFileNameWidth);
   if (!settings_.inTempDirectory) return name;
   if (tempDirectory_.empty()) {
     const char* tmp = std::getenv("TMPDIR");
@@ -136,12 +136,12 @@ void CActivityLog::ReportFailure(Status status) {
   fileStatus_ = std::move(status);
 }
 
-CActivityLog::Settings CActivityLog::GetSettings() const {
+CLogSettings CActivityLog::GetSettings() const {
   CThreadLockGuard lock(queueLock_);
   return settings_;
 }
 
-void CActivityLog::SetSettings(const Settings& settings) {
+void CActivityLog::SetSettings(const CLogSettings& settings) {
   CThreadLockGuard lock(queueLock_);
   settings_ = settings;
 }

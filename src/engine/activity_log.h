@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/log_entry.h"
+#include "engine/log_settings.h"
 #include "engine/node_service.h"
 #include "platform/status.h"
 #include "platform/thread_lock.h"
@@ -20,14 +21,6 @@ class CActivityLog final : public CNodeService {
  public:
   static constexpr int kId = 12;
 
-  // The log's settings as the document stores them.
-  struct Settings {
-    static constexpr size_t kFileNameWidth = 128;
-    char fileName[kFileNameWidth] = "log1.txt";
-    int32_t sizeLimit = 600;  // KB
-    int32_t inTempDirectory = 1;
-  };
-
   CActivityLog();
   ~CActivityLog() override;
 
@@ -38,10 +31,10 @@ class CActivityLog final : public CNodeService {
   // stay queued, and GetFileStatus says why.
   int Flush();
 
-  Settings GetSettings() const;
+  CLogSettings GetSettings() const;
   // Takes effect at the next open or recreation of the file (the size limit
   // at the next size check).
-  void SetSettings(const Settings& settings);
+  void SetSettings(const CLogSettings& settings);
   // Ok, or why the file could not be opened, recreated or written last.
   Status GetFileStatus() const;
   // The file's path as last composed.
@@ -64,7 +57,7 @@ class CActivityLog final : public CNodeService {
   void ReportFailure(Status status);
 
   mutable CThreadLock queueLock_;
-  Settings settings_;
+  CLogSettings settings_;
   std::vector<CLogEntry> queue_;
   int fd_ = -1;
   int linesSinceCheck_ = 0;

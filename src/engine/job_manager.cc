@@ -1,12 +1,24 @@
 #include "engine/job_manager.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "engine/action_table.h"
 #include "engine/activity_log.h"
+#include "engine/dir_event_watchdog.h"
+#include "engine/internal_schedule.h"
+#include "engine/job.h"
+#include "engine/job_set_document.h"
+#include "engine/registry/registry_key.h"
 #include "platform/sleep.h"
 
 namespace kestrum {
 
 namespace {
-bool IdInLookupRange(int id) { return (id >= 11 && id <= 99) || (id >= 1000 && id <= 1999); }
+constexpr int kHighestJobId = 1999;
+constexpr const char* kProductKey = "SOFTWARE\\Vornak\\Kestrum";
+
+bool IdInLookupRange(int id) { return (id >= 11 && id <= 99) || (id >= 1000 && id <= kHighestJobId); }
 }  // namespace
 
 CJobManager::CJobManager(CThreadLock& appLock)
@@ -76,18 +88,31 @@ void CJobManager::AddJob(std::shared_ptr<CNodeService> node) {
 void CJobManager::RefreshActionItems(CNodeService& node) {
   if (!node.IsUserJob()) return;
   NodeTree* tree = Tree();
+  TreeItem jobItem = 0;
   std::vector<ActionItem> old;
   {
     std::lock_guard lock(listMutex_);
-    for (JobEntry& e : entries_) {
-      if (e.node.get() == &node) {
-        old.swap(e.actionItems);
-        break;
-      }
-    }
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const JobEntry& e) { return e.node.get() == &node; });
+    if (it == entries_.end()) return;
+    jobItem = it->item;
+    old.swap(it->actionItems);
   }
-  if (tree != nullptr) {
-    for (auto it = old.rbegin(); it != old.rend(); ++it) tree->DeleteItem(it->item);
+  if (tree == nullptr) return;
+  for (auto it = old.rbegin(); it != old.rend(); ++it) tree->DeleteItem(it->item);
+  auto* job = dynamic_cast<CJob*>(&node);
+  if (job == nullptr) return;
+  std::vector<ActionItem> items;
+  for (int i = 0; i < job->GetActionCount(); ++i) {
+    const ActionType& type = ActionTypes()[FindActionType(job->GetActionAt(i)->actionId)];
+    items.push_back(ActionItem{tree->InsertItem(jobItem, type.name, kImageAction, kActionItemDataBase + i), i});
+  }
+  std::lock_guard lock(listMutex_);
+  for (JobEntry& e : entries_) {
+    if (e.node.get() == &node) {
+      e.actionItems = std::move(items);
+      break;
+    }
   }
 }
 
@@ -146,6 +171,120 @@ void CJobManager::StopAll(bool collect) {
   } else {
     terminator_->Trigger(kTriggerRun);
   }
+}
+
+int CJobManager::CreateBuiltInServices() {
+  AddJob(std::make_shared<CInternalSchedule>());
+  AddJob(std::make_shared<CActivityLog>());
+  AddJob(std::make_shared<CDirEventWatchdog>());
+  return 0;
+}
+
+int CJobManager::Restart() {
+  StopAll(false);
+  CreateBuiltInServices();
+  return StartAll();
+}
+
+Result<int> CJobManager::NextJobSeq() {
+  auto fail = [](const std::string& why) {
+    return Status::Error("Cannot give the new job an id: " + why);
+  };
+  CRegistryKey key("JobSeq", kProductKey, HKEY_LOCAL_MACHINE);
+  Result<int> stored = key.ReadIntChecked();
+  if (!stored.ok()) return fail(stored.status().message());
+  // Above every job this manager knows as well as the counter, so a job
+  // never takes over the registry key of another.
+  int floor = std::max(1000, highestLoadedJobId_.load());
+  for (const auto& node : Nodes()) {
+    if (node->IsUserJob()) floor = std::max(floor, node->GetId());
+  }
+  const int wanted = std::max(*stored, floor) + 1;
+  auto usedUp = [&](int seq) {
+    return fail("the job ids 1001 to 1999 are used up (\"JobSeq\" in HKEY_LOCAL_MACHINE\\" +
+                std::string(kProductKey) + " would be " + std::to_string(seq) +
+                "); jobs with higher ids could not be reached by id");
+  };
+  if (wanted > kHighestJobId) return usedUp(wanted);
+  int reserved = 0;
+  if (!key.IncrementInt(wanted - *stored, &reserved)) return fail(key.status().message());
+  // Another process may have counted meanwhile: the block that ends at
+  // `reserved` is ours all the same.
+  if (reserved > kHighestJobId) return usedUp(reserved);
+  return reserved;
+}
+
+Status CJobManager::Load(CStateStream& stream) {
+  JobSetDocument doc;
+  Status status = doc.Load(stream);
+  if (status.ok()) Apply(doc);
+  return status;
+}
+
+Status CJobManager::LoadFile(const std::string& path) {
+  JobSetDocument doc;
+  Status status = doc.LoadFile(path);
+  if (status.ok()) Apply(doc);
+  return status;
+}
+
+void CJobManager::Save(CStateStream& stream) const { MakeDocument().Save(stream); }
+
+Status CJobManager::SaveFile(const std::string& path) const { return MakeDocument().SaveFile(path); }
+
+void CJobManager::Apply(JobSetDocument& doc) {
+  for (StoredJob& stored : doc.jobs) {
+    auto job = std::make_shared<CJob>();
+    job->SetFromRecord(std::move(stored.record));  // the identity it repeats
+    int highest = highestLoadedJobId_.load();
+    while (job->GetId() > highest && !highestLoadedJobId_.compare_exchange_weak(highest, job->GetId())) {
+    }
+    AddJob(job);
+    if (job->GetIdentity().startOnLoad) job->Start();
+    if (job->GetIdentity().runOnLoad) job->RunNow(kTriggerRun);
+  }
+  auto setFlags = [](CNodeService& service, const ServiceFlags& flags) {
+    service.GetIdentity().startOnLoad = flags.startOnLoad;
+    service.GetIdentity().runOnLoad = flags.runOnLoad;
+  };
+  if (auto log = GetActivityLog()) {
+    setFlags(*log, doc.logFlags);
+    log->SetSettings(doc.logSettings);
+  }
+  if (auto schedule = GetSchedule()) {
+    setFlags(*schedule, doc.scheduleFlags);
+    schedule->SetSchedList(doc.schedule);
+  }
+  if (auto watchdog = GetDirEventWatchdog(); watchdog && doc.version >= JobSetDocument::kOldestWatchdogVersion) {
+    setFlags(*watchdog, doc.watchdogFlags);
+    watchdog->SetEventList(doc.triggers);
+  }
+}
+
+JobSetDocument CJobManager::MakeDocument() const {
+  JobSetDocument doc;
+  for (const auto& node : Nodes()) {
+    if (!node->IsUserJob()) continue;
+    if (auto* job = dynamic_cast<const CJob*>(node.get())) {
+      doc.jobs.push_back(StoredJob{job->GetIdentity(), job->ToRecord()});
+    }
+  }
+  auto flagsOf = [](const CNodeService& service) {
+    return ServiceFlags{service.GetIdentity().startOnLoad, service.GetIdentity().runOnLoad};
+  };
+  if (auto log = GetActivityLog()) {
+    doc.logFlags = flagsOf(*log);
+    doc.logSettings = log->GetSettings();
+  }
+  if (auto schedule = GetSchedule()) {
+    doc.scheduleFlags = flagsOf(*schedule);
+    doc.schedule = schedule->GetSchedList();
+  }
+  if (auto watchdog = GetDirEventWatchdog()) {
+    doc.watchdogFlags = flagsOf(*watchdog);
+    doc.triggers = watchdog->GetEventList();
+  }
+  return doc;
 }
 
 int CJobManager::StartAll() {
@@ -215,6 +354,14 @@ int CJobManager::GetEntryCount() const {
 
 std::shared_ptr<CActivityLog> CJobManager::GetActivityLog() const {
   return std::dynamic_pointer_cast<CActivityLog>(FindJob(kActivityLogId));
+}
+
+std::shared_ptr<CInternalSchedule> CJobManager::GetSchedule() const {
+  return std::dynamic_pointer_cast<CInternalSchedule>(FindJob(kScheduleId));
+}
+
+std::shared_ptr<CDirEventWatchdog> CJobManager::GetDirEventWatchdog() const {
+  return std::dynamic_pointer_cast<CDirEventWatchdog>(FindJob(kDirEventWatchdogId));
 }
 
 std::vector<std::shared_ptr<CNodeService>> CJobManager::Nodes() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/job_entry.h"
@@ -11,11 +12,16 @@
 #include "engine/node_state_listener.h"
 #include "engine/node_terminator.h"
 #include "engine/node_tree.h"
+#include "platform/status.h"
 #include "platform/thread_lock.h"
 
 namespace kestrum {
 
 class CActivityLog;
+class CDirEventWatchdog;
+class CInternalSchedule;
+class CStateStream;
+class JobSetDocument;
 class WaitWindow;
 
 // Owns every node of the running system (user jobs and built-in services),
@@ -68,9 +74,34 @@ class CJobManager final {
   // turns), else only triggers the terminator. `collect` 1: the wait deletes
   // the removed tree items itself.
   void StopAll(bool collect);
+  // Creates and adds the schedule (11), the activity log (12) and the
+  // directory-event service (14), not started; answers 0.
+  int CreateBuiltInServices();
   // Adds and starts the member services; starts and runs the schedule, the
   // activity log and the directory-event service by their flags.
   int StartAll();
+  // For a new document: StopAll (collect 0), CreateBuiltInServices,
+  // StartAll; answers StartAll's answer.
+  int Restart();
+  // A new user-job id, above "JobSeq" (below 1000 counting as 1000) and
+  // above every job id listed or loaded, reserved in "JobSeq" so that no
+  // two jobs, in this process or another, get the same one. Fails when the
+  // registry cannot be read or written or the ids up to 1999 are used up.
+  Result<int> NextJobSeq();
+
+  // Reads a whole job set from `stream` and, only when all of it could be
+  // read, creates its jobs (adding, starting and running each by its
+  // flags, in the order of the document) and gives the built-in services
+  // their stored flags and settings. On failure nothing changes and the
+  // answer says what is wrong and where.
+  Status Load(CStateStream& stream);
+  // Load from the file at `path`.
+  Status LoadFile(const std::string& path);
+  // Writes the listed user jobs in list order and the built-in services'
+  // flags and settings; what is counted is what is written.
+  void Save(CStateStream& stream) const;
+  // Save to the file at `path`, replacing it whole.
+  Status SaveFile(const std::string& path) const;
 
   // The node with `id` (11 to 99 or 1000 to 1999), preferring one that is
   // not marked for deletion; none for other ids.
@@ -83,8 +114,8 @@ class CJobManager final {
   std::optional<JobEntry> GetEntry(int index) const;
   int GetEntryCount() const;
   std::shared_ptr<CActivityLog> GetActivityLog() const;
-  std::shared_ptr<CNodeService> GetSchedule() const { return FindJob(kScheduleId); }
-  std::shared_ptr<CNodeService> GetDirEventWatchdog() const { return FindJob(kDirEventWatchdogId); }
+  std::shared_ptr<CInternalSchedule> GetSchedule() const;
+  std::shared_ptr<CDirEventWatchdog> GetDirEventWatchdog() const;
 
   CNodeTerminator& GetTerminator() { return *terminator_; }
   CNodeCoreService& GetCoreService() { return *coreService_; }
@@ -100,6 +131,10 @@ class CJobManager final {
   int IndexOfJobLocked(int id) const;
   // Removes and answers the entry at `index`; for the terminator's pass.
   JobEntry TakeEntryAt(int index);
+  // Creates the document's jobs and sets the services from `doc`.
+  void Apply(JobSetDocument& doc);
+  // The job set as it stands: the user jobs of one look at the list.
+  JobSetDocument MakeDocument() const;
   NodeTree* Tree() const { return tree_.load(); }
 
   CThreadLock& appLock_;
@@ -116,6 +151,7 @@ class CJobManager final {
   std::vector<JobEntry> entries_;
   std::atomic<bool> started_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<int> highestLoadedJobId_{0};
 };
 
 }  // namespace kestrum

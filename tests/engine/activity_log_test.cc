@@ -97,7 +97,7 @@ class ActivityLogTest : public ::testing::Test {
   }
 
   void UseFile(const std::string& name, int inTemp = 0, int limitKb = 600) {
-    CActivityLog::Settings s;
+    CLogSettings s;
     CopyToField(s.fileName, sizeof s.fileName, name);
     s.inTempDirectory = inTemp;
     s.sizeLimit = limitKb;
