@@ -163,8 +163,10 @@ void CJobManager::StopAll(bool collect) {
   terminator_->SetCollect(collect);
   for (auto& node : Nodes()) {
     if (node->IsMemberService()) continue;
-    StopJob(*node);
+    // Marked first, the node reports nothing more: a report sent as its
+    // thread ends could otherwise reach a console that is busy waiting here.
     node->SetDeletionMark(true);
+    StopJob(*node);
   }
   if (started_) {
     terminator_->WaitForStopAll();

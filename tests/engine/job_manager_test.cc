@@ -236,6 +236,45 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
   EXPECT_FALSE(tree.Has(serviceItem));
 }
 
+// A console that handles reports only on its own thread, and serves none
+// while it waits in the stop-all: any report a stopping node sent would hold
+// that node until the wait gave up.
+class ConsoleLikeListener final : public NodeStateListener {
+ public:
+  void OnNodeState(int, int) override { HoldWhileConsoleWaits(); }
+  void OnActionState(int, int, int) override { HoldWhileConsoleWaits(); }
+  std::atomic<std::thread::id> console{};
+  std::atomic<bool> waiting{false};
+  std::atomic<int> held{0};
+
+ private:
+  void HoldWhileConsoleWaits() {
+    if (std::this_thread::get_id() == console.load()) return;
+    if (waiting) ++held;
+    while (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+TEST_F(JobManagerTest, NoStoppingNodeWaitsForTheConsoleDuringAStopAll) {
+  ConsoleLikeListener console;
+  console.console = std::this_thread::get_id();
+  manager().SetNotifyWindow(&console);
+  manager().StartAll();
+  std::vector<std::shared_ptr<TestNode>> jobs;
+  for (int id = 1001; id <= 1008; ++id) {
+    jobs.push_back(AddNode(id));
+    jobs.back()->Start();
+  }
+  for (auto& job : jobs) ASSERT_TRUE(Waiting(*job));
+  jobs.clear();
+  console.waiting = true;
+  manager().StopAll(true);
+  console.waiting = false;
+  EXPECT_FALSE(manager().GetTerminator().TimedOut());
+  EXPECT_EQ(console.held, 0);
+  EXPECT_EQ(manager().GetEntryCount(), 0);
+}
+
 TEST_F(JobManagerTest, BeforeTheFirstStartAStopAllOnlyStopsAndMarks) {
   auto job = AddNode(1001);
   job->Start();
