@@ -226,6 +226,9 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
   EXPECT_TRUE(manager().FindEntry(1001).has_value());
   EXPECT_FALSE(manager().FindEntry(11).has_value());
   EXPECT_TRUE(tree.Has(serviceItem));
+  // The next document's node with the same id is the one found by id.
+  auto successor = AddNode(1001);
+  EXPECT_EQ(manager().FindJob(1001), successor);
 
   release.Set();
   ASSERT_TRUE(job->WaitForThreadEnd(20000));
