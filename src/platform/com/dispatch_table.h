@@ -125,7 +125,7 @@ HRESULT Unpack(const DISPPARAMS& p, std::tuple<A...>& args, uint32_t* arg_err,
                std::index_sequence<I...>) {
   HRESULT hr = S_OK;
   // Arguments arrive last first: parameter i is rgvarg[cArgs - 1 - i].
-  auto one = [&](auto index, auto& slot) {
+  [[maybe_unused]] auto one = [&](auto index, auto& slot) {
     if (FAILED(hr)) return;
     uint32_t at = p.cArgs - 1 - static_cast<uint32_t>(decltype(index)::value);
     hr = Arg<std::decay_t<decltype(slot)>>::From(p.rgvarg[at], &slot);

@@ -13,8 +13,10 @@ namespace {
 // The type libraries found registered by this copy of the runtime.
 std::mutex loaded_mu;
 std::vector<Guid>& Loaded() {
-  static auto* loaded = new std::vector<Guid>;
-  return *loaded;
+  // An object, not a leaked pointer: a component library that is unloaded
+  // takes it along.
+  static std::vector<Guid> loaded;
+  return loaded;
 }
 
 std::string LibraryKey(const TypeLibrary& library) {
