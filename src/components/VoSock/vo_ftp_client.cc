@@ -307,7 +307,7 @@ HRESULT CvoFTPClient::SetPassive() {
     size_t open = text.rfind('(');
     int n[6];
     int found = 0;
-    if (open != std::string::npos && open != 0) {
+    if (open != std::string::npos) {
       const char* p = text.c_str() + open + 1;
       for (; found < 6; ++found) {
         while (*p == ' ') ++p;
