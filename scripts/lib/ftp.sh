@@ -1,6 +1,6 @@
 # A throwaway vsftpd on 127.0.0.1 for the FTP client tests: anonymous login
 # with write access to one directory, passive ports above 32767, run as root
-# (as CI does). ftp_start exports
+# (as CI does), as the package's user "ftp". ftp_start exports
 #   KESTRUM_TEST_FTP_PORT        the control port
 #   KESTRUM_TEST_FTP_USER        the user name that logs in ("anonymous")
 #   KESTRUM_TEST_FTP_REMOTE_DIR  the writable directory as the client names it
@@ -20,7 +20,7 @@ ftp_start() {
   # vsftpd refuses a writable anonymous root; the writable part is below it.
   mkdir -p "$d/root/pub" "$d/empty"
   chmod 755 "$d" "$d/root" "$d/empty"
-  chown nobody: "$d/root/pub"
+  chown ftp: "$d/root/pub"
   chmod 777 "$d/root/pub"
   KESTRUM_TEST_FTP_PORT=$(free_port)
   local pasv=$(( 40000 + (RANDOM % 20000) ))
@@ -41,7 +41,7 @@ anon_mkdir_write_enable=YES
 anon_other_write_enable=YES
 anon_world_readable_only=NO
 anon_umask=022
-ftp_username=nobody
+ftp_username=ftp
 nopriv_user=nobody
 secure_chroot_dir=$d/empty
 pasv_enable=YES
