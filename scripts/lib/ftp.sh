@@ -53,8 +53,7 @@ max_per_ip=0
 xferlog_enable=NO
 vsftpd_log_file=$d/vsftpd.log
 CONF
-  # Its own process group, so that ftp_stop ends its sessions too.
-  setsid "$VSFTPD_BIN" "$d/vsftpd.conf" >"$d/stderr" 2>&1 &
+  "$VSFTPD_BIN" "$d/vsftpd.conf" >"$d/stderr" 2>&1 &
   KESTRUM_TEST_FTP_PID=$!
   for _ in $(seq 1 100); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$KESTRUM_TEST_FTP_PORT") 2>/dev/null; then break; fi
@@ -73,10 +72,18 @@ CONF
   echo "== vsftpd on 127.0.0.1:$KESTRUM_TEST_FTP_PORT"
 }
 
+# ftp_kill_tree PID: ends PID and every process below it, by id (vsftpd puts
+# each client session into a session of its own).
+ftp_kill_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do ftp_kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+
 ftp_stop() {
   [ -n "${KESTRUM_TEST_FTP_DIR:-}" ] || return 0
   if [ -n "${KESTRUM_TEST_FTP_PID:-}" ]; then
-    kill -- "-$KESTRUM_TEST_FTP_PID" 2>/dev/null || true
+    ftp_kill_tree "$KESTRUM_TEST_FTP_PID"
     wait "$KESTRUM_TEST_FTP_PID" 2>/dev/null || true
   fi
   rm -rf "$KESTRUM_TEST_FTP_DIR"
