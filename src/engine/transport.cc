@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/activity_log.h"
 #include "engine/cabinet_packer.h"
 #include "engine/plain_name.h"
 #include "engine/transport_exp.h"
@@ -78,10 +79,7 @@ bool CTransport::AcceptPartnerName(const std::string& name) const {
 }
 
 void CTransport::Log(const char* message, const std::string& parameter) const {
-  // Wired to the activity log once it is part of the engine.
-  (void)message;
-  (void)parameter;
-  (void)jobId_;
+  WriteActivityLog(jobId_, message, parameter.c_str());
 }
 
 }  // namespace kestrum

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/activity_log.h"
 #include "engine/cabinet_packer.h"
+#include "engine/engine_context.h"
+#include "engine/job_manager.h"
+#include "engine/node_test_support.h"
 #include "engine/test_files.h"
 #include "engine/transport_exp.h"
+#include "platform/text_field.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
@@ -141,13 +147,36 @@ TEST_F(FileTransportTest, ReceiveWithoutPartnerFilesFails) {
   }
 }
 
-TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOver) {
+TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
+  EngineContext engine;
+  auto log = std::make_shared<CActivityLog>();
+  CLogSettings settings;
+  CopyToField(settings.fileName, sizeof settings.fileName, site_.File("activity.txt"));
+  settings.inTempDirectory = 0;
+  log->SetSettings(settings);
+  engine.JobManager().AddJob(log);
+  log->Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return log->GetState() == CNodeService::kWaiting; }));
+
   Send(1002, "02S", "good");
-  for (const char* bad : {"..S", "x..02S", "sub\\kst03S.03S", "..\\..\\kst03S.03S"})
+  for (const char* bad : {"..S", "x..02S", "sub\\kst03S.03S", "..\\..\\kst03S.03S", "line\n..03S"})
     WriteFile(Mailbox() + "/" + bad, ReadFile(Mailbox() + "/kst02S.02S"));
   EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
   EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"});
-  EXPECT_EQ(ListDir(site_.path()), (Names{"MBox1001", "MBox1002", "MBox1003", "mailbox"}));
+  EXPECT_EQ(ListDir(site_.path()), (Names{"MBox1001", "MBox1002", "MBox1003", "activity.txt", "mailbox"}));
+
+  Names logged;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    std::string text = ReadFile(site_.File("activity.txt"));
+    logged.clear();
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      logged.push_back(text.substr(at + 24, end - at - 24));
+    return logged.size() == 5;
+  }));
+  std::sort(logged.begin(), logged.end());
+  const std::string line = "; 1001; Passed over mailbox file with unsafe name ; ";
+  EXPECT_EQ(logged, (Names{line + "..S", line + "..\\..\\kst03S.03S", line + "line?..03S",
+                           line + "sub\\kst03S.03S", line + "x..02S"}));
 }
 
 TEST_F(FileTransportTest, ABadCabinetEndsTheReceiveAndStays) {
