@@ -101,7 +101,8 @@ TEST_F(NodeServiceTest, AStopDuringARunEndsTheThreadWithoutARetry) {
   node.Start();
   ASSERT_TRUE(Waiting());
   node.Trigger(kTriggerSend);
-  ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
+  // The busy report, not the busy state: the state changes before the report.
+  ASSERT_TRUE(recorder.WaitForCodes(1001, {2, 0}));
   node.Stop();
   ASSERT_TRUE(node.WaitForThreadEnd(20000));
   EXPECT_TRUE(cutShort);
