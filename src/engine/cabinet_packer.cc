@@ -219,7 +219,7 @@ Status FinishExtracted(const Extraction& e, const std::string& dir) {
   return st;
 }
 
-Status Unpack(const std::string& cabinetPath, uint64_t limit) {
+Status Unpack(const std::string& cabinetPath, uint64_t limit, const char* onlyName) {
   PathParts cab = SplitPath(cabinetPath);
   GRef<GFile> cabFile(g_file_new_for_path(cabinetPath.c_str()));
   GErrorSlot err;
@@ -249,6 +249,11 @@ Status Unpack(const std::string& cabinetPath, uint64_t limit) {
     if (e.name == cab.name)
       return Status::Error(cabinetPath + " holds a file of its own name; nothing was extracted");
   }
+  if (onlyName != nullptr && (files.size() != 1 || files[0].name != onlyName))
+    return Status::Error(cabinetPath + " holds " +
+                         (files.size() == 1 ? "the file \"" + PrintableName(files[0].name) + "\""
+                                            : std::to_string(files.size()) + " files") +
+                         " where only \"" + onlyName + "\" was expected; nothing was extracted");
   if (total > limit)
     return Status::Error(cabinetPath + " would unpack to " + std::to_string(total) +
                          " bytes, more than the " + std::to_string(limit) + " allowed");
@@ -296,8 +301,8 @@ int CCabinetPacker::PackFile(const char* cabinetPath, const char* sourcePath, bo
   return 1;
 }
 
-int CCabinetPacker::UnpackFile(const char* cabinetPath, bool deleteCabinet) {
-  Status st = Unpack(cabinetPath ? cabinetPath : "", maxFileBytes_);
+int CCabinetPacker::UnpackFile(const char* cabinetPath, bool deleteCabinet, const char* onlyName) {
+  Status st = Unpack(cabinetPath ? cabinetPath : "", maxFileBytes_, onlyName);
   failure_ = st.ok() ? std::string() : st.message();
   if (!st.ok()) return 0;
   if (deleteCabinet) ::unlink(cabinetPath);

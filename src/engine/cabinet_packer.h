@@ -26,7 +26,9 @@ class CCabinetPacker final {
   // Extracts every file of `cabinetPath` into the directory the cabinet lies
   // in; answers 1 when all were written, else 0, having written none, and
   // Failure() says why. With `deleteCabinet` the cabinet goes after success.
-  int UnpackFile(const char* cabinetPath, bool deleteCabinet);
+  // With `onlyName` the cabinet must hold exactly one file of that name: a
+  // partner's cabinet then cannot overwrite any other file of the directory.
+  int UnpackFile(const char* cabinetPath, bool deleteCabinet, const char* onlyName = nullptr);
 
   // Why the last PackFile or UnpackFile answered 0; empty after a success.
   const std::string& Failure() const { return failure_; }

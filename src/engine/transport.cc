@@ -61,7 +61,8 @@ int CTransport::PackOrUnpack() {
   }
   std::string cabinetPath = LocalPath(currentName_);
   cabinetPath_.clear();
-  if (!packer.UnpackFile(cabinetPath.c_str(), true))
+  // Only the exchange file the cabinet's name promises may come out of it.
+  if (!packer.UnpackFile(cabinetPath.c_str(), true, ExchangeNameFor(currentName_).c_str()))
     throw CvoTransportExp("Error decompressing file " + cabinetPath + ": " + packer.Failure(), 11);
   return 0;
 }

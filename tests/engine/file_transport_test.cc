@@ -1,4 +1,5 @@
 #include "engine/file_transport.h"
+#include "engine/cabinet_packer.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -192,6 +193,26 @@ TEST_F(FileTransportTest, ABadCabinetEndsTheReceiveAndStays) {
   EXPECT_EQ(FileList(t), Names{Local(1001) + "kst02S.dat"}) << "what was unpacked before stays listed";
   EXPECT_EQ(ListDir(Local(1001)), (Names{"kst02S.dat", "kst03S.03S"}));
   EXPECT_EQ(ListDir(Mailbox()), (Names{"kst02S.02S", "kst03S.03S"}));
+}
+
+TEST_F(FileTransportTest, ACabinetHoldingAnotherNameThanItsExchangeFileIsRefused) {
+  // A partner's cabinet named for an exchange file must not replace the id
+  // index (or any other file) of the receiving job.
+  WriteFile(Local(1001) + "kestrum.st", "our index");
+  WriteFile(Local(1002) + "kestrum.st", "partner bytes");
+  CCabinetPacker packer;
+  ASSERT_EQ(packer.PackFile((Mailbox() + "/kst02S.02S").c_str(), (Local(1002) + "kestrum.st").c_str(), false),
+            1)
+      << packer.Failure();
+  CFileTransport t(1001);
+  Prepare(t, 1001, CTransport::kReceive, "S", "");
+  t.Connect("", "", "");
+  auto [text, code] = Thrown([&] { t.Transfer(); });
+  EXPECT_NE(text.find("holds the file \"kestrum.st\" where only \"kst02S.dat\" was expected"), std::string::npos)
+      << text;
+  EXPECT_EQ(code, 11);
+  EXPECT_EQ(ReadFile(Local(1001) + "kestrum.st"), "our index");
+  EXPECT_EQ(ListDir(Local(1001)), (Names{"kestrum.st", "kst02S.02S"}));
 }
 
 TEST_F(FileTransportTest, ACabinetThatWouldUnpackTooLargeIsRefused) {
