@@ -1,0 +1,419 @@
+// The FTP transport against a real vsftpd on loopback; its client is VoSock,
+// created by class identifier from the library this build made.
+#include "engine/ftp_transport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/activity_log.h"
+#include "engine/cabinet_packer.h"
+#include "engine/engine_context.h"
+#include "engine/job_manager.h"
+#include "engine/node_test_support.h"
+#include "engine/test_files.h"
+#include "engine/transport_exp.h"
+#include "platform/com/com_runtime.h"
+#include "platform/text_field.h"
+#include "support/component_registration.h"
+#include "support/own_vsftpd.h"
+#include "support/scoped_registry.h"
+#include "support/services.h"
+#include "support/temp_dir.h"
+
+namespace kestrum {
+namespace {
+
+using test::ListDir;
+using test::ReadFile;
+using test::RunTool;
+using test::TempDir;
+using test::WriteFile;
+
+using Names = std::vector<std::string>;
+
+constexpr char kPassword[] = "kestrum-s3cret@example.net";
+
+// A mailbox directory of the test's own on the shared vsftpd, reached by a
+// master (database 01) and two slaves (02 and 03), each with its local
+// exchange directory.
+class FtpTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_PORT", port_);
+    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_USER", user_);
+    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_REMOTE_DIR", remoteRoot_);
+    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_ROOT", serverRoot_);
+    ASSERT_EQ(CoInitialize(), S_OK);
+    comReady_ = true;
+    registry_ = std::make_unique<test::ScopedRegistry>();
+    ASSERT_EQ(test::RegisterComponentLibrary(KESTRUM_VOSOCK_PATH), "");
+    NewMailbox();
+    for (int job : {1001, 1002, 1003}) ASSERT_EQ(mkdir(Local(job).c_str(), 0777), 0);
+  }
+
+  void TearDown() override {
+    for (const std::string& box : made_) {
+      chmod(box.c_str(), 0777);
+      std::error_code ec;
+      std::filesystem::remove_all(box, ec);
+    }
+    registry_.reset();
+    if (comReady_) CoUninitialize();
+  }
+
+  // Makes a fresh, empty mailbox the current one. Tests run side by side on
+  // one server: each has mailboxes of its own.
+  void NewMailbox() {
+    box_ = std::string("box-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+           std::to_string(getpid()) + "-" + std::to_string(made_.size());
+    ASSERT_EQ(mkdir(Mailbox().c_str(), 0777), 0) << Mailbox();
+    ASSERT_EQ(chmod(Mailbox().c_str(), 0777), 0) << "the server's user writes here";
+    made_.push_back(Mailbox());
+  }
+
+  // The mailbox in the file system and as the server names it.
+  std::string Mailbox() const { return serverRoot_ + "/" + box_; }
+  std::string RemoteDir() const { return remoteRoot_ + "/" + box_; }
+  std::string Address() const { return "127.0.0.1:" + port_; }
+  std::string Local(int job) const { return site_.File("MBox" + std::to_string(job)) + "/"; }
+
+  void Prepare(CTransport& t, int job, int direction, const std::string& tag, const std::string& name) {
+    t.SetRemoteDirectory(RemoteDir());
+    t.SetLocalDirectory(Local(job));
+    t.SetDirection(direction);
+    t.SetTag(tag);
+    t.SetCurrentName(name);
+  }
+
+  // Does what the interchange does for a send of node `tag` from job `job`,
+  // up to the deletion of the local cabinet.
+  void Send(int job, const std::string& tag, const std::string& rows, const std::string& address = "") {
+    WriteFile(Local(job) + "kst" + tag + ".dat", rows);
+    CFTPTransport t(job);
+    ASSERT_EQ(t.Open(), 0);
+    Prepare(t, job, CTransport::kSend, tag, "kst" + tag + ".");
+    auto [text, code] = Thrown([&] {
+      ASSERT_EQ(t.Connect((address.empty() ? Address() : address).c_str(), user_.c_str(), kPassword), 0);
+      ASSERT_EQ(t.Transfer(), 0);
+    });
+    ASSERT_EQ(text, "no error");
+    t.DeleteCabinet();
+  }
+
+  // Does what the interchange does for a receive with the partner's letter;
+  // answers the file list.
+  Names Receive(int job, const std::string& letter) {
+    CFTPTransport t(job);
+    EXPECT_EQ(t.Open(), 0);
+    Prepare(t, job, CTransport::kReceive, letter, "");
+    auto [text, code] = Thrown([&] {
+      EXPECT_EQ(t.Connect(Address().c_str(), user_.c_str(), kPassword), 0);
+      EXPECT_EQ(t.Transfer(), 0);
+    });
+    EXPECT_EQ(text, "no error");
+    return FileList(t);
+  }
+
+  static Names FileList(const CTransport& t) {
+    Names out;
+    for (int i = 0; i < t.GetFileList().GetCount(); ++i) out.push_back(*t.GetFileList().GetAt(i));
+    return out;
+  }
+
+  // A cabinet named `name` in the mailbox that holds `rows` under the name a
+  // receive expects of it.
+  void PlaceCabinet(const std::string& name, const std::string& rows) {
+    std::string source = site_.File(name.substr(0, name.size() - 3) + "dat");
+    WriteFile(source, rows);
+    CCabinetPacker packer;
+    ASSERT_EQ(packer.PackFile((Mailbox() + "/" + name).c_str(), source.c_str(), true), 1) << packer.Failure();
+  }
+
+  // The text and code that `fn` throws, or "no error".
+  static std::pair<std::string, int> Thrown(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const CvoTransportExp& e) {
+      return {e.GetText(), e.GetCode()};
+    }
+    return {"no error", 0};
+  }
+
+  std::string port_, user_, remoteRoot_, serverRoot_, box_;
+  std::vector<std::string> made_;
+  bool comReady_ = false;
+  std::unique_ptr<test::ScopedRegistry> registry_;
+  TempDir site_;
+};
+
+TEST_F(FtpTransportTest, SlaveSendReachesTheMasterAndTheMailboxKeepsIt) {
+  Send(1002, "02S", "slave rows");
+  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"});
+  EXPECT_EQ(ListDir(Local(1002)), Names{}) << "exchange file and local cabinet are gone";
+  std::string out;
+  EXPECT_EQ(RunTool({"cabextract", "-t", Mailbox() + "/kst02S.02S"}, &out), 0) << out;
+
+  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
+  EXPECT_EQ(ReadFile(Local(1001) + "kst02S.dat"), "slave rows");
+  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"}) << "the fetched cabinet is deleted once unpacked";
+  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"}) << "a receive never deletes mailbox files";
+}
+
+TEST_F(FtpTransportTest, SendDeletesEarlierCabinetsThenPlacesUnderTheTemporaryNameAndRenames) {
+  std::string config;
+  KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_CONFIG", config);
+  // A server of the test's own, which logs every command it is given.
+  test::OwnVsftpd server;
+  ASSERT_EQ(server.Start(config, "log_ftp_protocol=YES\n"), "");
+  WriteFile(Mailbox() + "/kst01M.01M", "old cabinet");
+  WriteFile(Mailbox() + "/copy.01M", "another old one");
+  WriteFile(Mailbox() + "/kst01M.01M_", "half of a failed placing");
+  chmod((Mailbox() + "/kst01M.01M_").c_str(), 0666);  // as if the server's user had placed it
+  WriteFile(Mailbox() + "/kst02S.02S", "the slave's");
+  WriteFile(Mailbox() + "/old.01m", "tags are matched with their case");
+  // Names shorter than the tag at the end of the listing end the search.
+  WriteFile(Mailbox() + "/zz", "short");
+
+  Send(1001, "01M", "master rows", "127.0.0.1:" + std::to_string(server.port()));
+
+  EXPECT_EQ(ListDir(Mailbox()), (Names{"kst01M.01M", "kst02S.02S", "old.01m", "zz"}));
+  EXPECT_EQ(ReadFile(Mailbox() + "/kst02S.02S"), "the slave's");
+  Names commands;
+  std::string log = server.Log();
+  // Lines read: ... FTP command: Client "127.0.0.1", "STOR kst01M.01M_"
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("FTP command: Client \"");
+    if (at == std::string::npos) continue;
+    at = line.find("\", \"", at);
+    if (at != std::string::npos && line.back() == '"') commands.push_back(line.substr(at + 4, line.size() - at - 5));
+  }
+  EXPECT_EQ(commands, (Names{"USER anonymous", "PASS <password>", "CWD " + RemoteDir(), "PASV", "NLST",
+                             "DELE copy.01M", "DELE kst01M.01M", "TYPE I", "PASV", "STOR kst01M.01M_",
+                             "RNFR kst01M.01M_", "RNTO kst01M.01M"}))
+      << log;
+
+  EXPECT_EQ(Receive(1002, "M"), Names{Local(1002) + "kst01M.dat"});
+  EXPECT_EQ(ReadFile(Local(1002) + "kst01M.dat"), "master rows");
+}
+
+TEST_F(FtpTransportTest, MasterReceivesEverySlaveInListingOrder) {
+  Send(1003, "03S", "from 03");
+  Send(1002, "02S", "from 02");
+  Send(1001, "01M", "own");
+  WriteFile(Mailbox() + "/kst04S.04S_", "still being placed");
+  EXPECT_EQ(Receive(1001, "S"), (Names{Local(1001) + "kst02S.dat", Local(1001) + "kst03S.dat"}));
+  EXPECT_EQ(ReadFile(Local(1001) + "kst02S.dat"), "from 02");
+  EXPECT_EQ(ReadFile(Local(1001) + "kst03S.dat"), "from 03");
+  EXPECT_EQ(ListDir(Local(1001)), (Names{"kst02S.dat", "kst03S.dat"}));
+  EXPECT_EQ(Receive(1003, "M"), Names{Local(1003) + "kst01M.dat"});
+}
+
+TEST_F(FtpTransportTest, ReceiveWithoutPartnerFilesAnswersZeroAndListsNothing) {
+  WriteFile(Mailbox() + "/kst02S.02S_", "still being placed");
+  WriteFile(Mailbox() + "/kst01M.01M", "the master's own");
+  WriteFile(Mailbox() + "/notes.txt", "not a cabinet name");
+  WriteFile(Mailbox() + "/kst02s.02s", "letters are matched with their case");
+  EXPECT_EQ(Receive(1001, "S"), Names{});
+  EXPECT_EQ(Receive(1001, ""), Names{}) << "an empty tag matches nothing";
+  EXPECT_EQ(ListDir(Local(1001)), Names{});
+}
+
+TEST_F(FtpTransportTest, LongNamesAreTakenWholeOrPassedOverNeverCut) {
+  // 42 bytes is the longest name the client hands out; a longer one is left
+  // alone rather than cut to a name that may be another file's.
+  const std::string longest = "kst02S.partner-cabinet-with-a-long-nam.02S";
+  ASSERT_EQ(longest.size(), 42u);
+  PlaceCabinet(longest, "the long one");
+  PlaceCabinet(longest + "-S", "too long to name");
+  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + longest.substr(0, 39) + "dat"});
+  EXPECT_EQ(ReadFile(Local(1001) + longest.substr(0, 39) + "dat"), "the long one");
+  EXPECT_EQ(ListDir(Local(1001)), Names{longest.substr(0, 39) + "dat"});
+}
+
+TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
+  EngineContext engine;
+  auto log = std::make_shared<CActivityLog>();
+  CLogSettings settings;
+  CopyToField(settings.fileName, sizeof settings.fileName, site_.File("activity.txt"));
+  settings.inTempDirectory = 0;
+  log->SetSettings(settings);
+  engine.JobManager().AddJob(log);
+  log->Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return log->GetState() == CNodeService::kWaiting; }));
+
+  Send(1002, "02S", "good");
+  std::string cabinet = ReadFile(Mailbox() + "/kst02S.02S");
+  for (const char* bad : {"x..02S", "sub\\kst03S.03S"}) WriteFile(Mailbox() + "/" + bad, cabinet);
+  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
+  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"});
+  // A send deletes none of them either, though one ends with its tag.
+  Send(1002, "02S", "again");
+  EXPECT_EQ(ListDir(Mailbox()), (Names{"kst02S.02S", "sub\\kst03S.03S", "x..02S"}));
+
+  Names logged;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    std::string text = ReadFile(site_.File("activity.txt"));
+    logged.clear();
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      logged.push_back(text.substr(at + 24, end - at - 24));
+    return logged.size() == 3;
+  })) << ReadFile(site_.File("activity.txt"));
+  const std::string line = "Passed over mailbox file with unsafe name ; ";
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged, (Names{"; 1001; " + line + "sub\\kst03S.03S",
+                           "; 1001; " + line + "x..02S", "; 1002; " + line + "x..02S"}));
+}
+
+TEST_F(FtpTransportTest, FailuresEndTheTransferWithTheServersReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    int direction;
+    std::function<std::string()> start;  // the text up to the reason
+    const char* reason;  // a part of the reason the server or the client gave
+    int code;
+    Names local;  // what stays in the local exchange directory
+  };
+  const std::vector<Case> cases = {
+      {"the mailbox directory is missing", [&] { std::filesystem::remove(Mailbox()); }, CTransport::kSend,
+       [&] { return "Unable to reach remote mailbox " + RemoteDir() + ": "; }, "Failed to change directory", 12,
+       Names{"kst01M.dat"}},
+      {"the server refuses the upload", [&] { chmod(Mailbox().c_str(), 0555); }, CTransport::kSend,
+       [] { return std::string("Unable to write to file kst01M.01M_: "); }, "Could not create file", 15, Names{"kst01M.01M"}},
+      // The earlier "cabinet" cannot be deleted either; the rename says so.
+      {"the final name is a directory",
+       [&] {
+         mkdir((Mailbox() + "/kst01M.01M").c_str(), 0777);
+         WriteFile(Mailbox() + "/kst01M.01M/keep", "x");
+       },
+       CTransport::kSend, [] { return std::string("Unable to rename file kst01M.01M_: "); }, "Rename failed", 16, Names{"kst01M.01M"}},
+      {"the server refuses the download",
+       [&] {
+         WriteFile(Mailbox() + "/kst02S.02S", "unreadable for the server");
+         chmod((Mailbox() + "/kst02S.02S").c_str(), 0600);
+       },
+       CTransport::kReceive, [] { return std::string("Unable to read file kst02S.02S: "); }, "Failed to open file", 18, Names{}},
+      {"a fetched file is no cabinet",
+       [&] {
+         PlaceCabinet("kst02S.02S", "fine");
+         WriteFile(Mailbox() + "/kst03S.03S", "VOREPL_ID;NAME\n");
+       },
+       CTransport::kReceive, [&] { return "Error decompressing file " + Local(1001) + "kst03S.03S: "; }, "not a valid cabinet",
+       11, Names{"kst02S.dat", "kst03S.03S"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewMailbox();
+    std::filesystem::remove_all(Local(1001));
+    mkdir(Local(1001).c_str(), 0777);
+    c.setUp();
+    bool send = c.direction == CTransport::kSend;
+    if (send) WriteFile(Local(1001) + "kst01M.dat", "rows");
+    CFTPTransport t(1001);
+    ASSERT_EQ(t.Open(), 0);
+    Prepare(t, 1001, c.direction, send ? "01M" : "S", send ? "kst01M." : "");
+    ASSERT_EQ(t.Connect(Address().c_str(), user_.c_str(), kPassword), 0);
+    auto [text, code] = Thrown([&] { t.Transfer(); });
+    EXPECT_EQ(text.rfind(c.start(), 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(ListDir(Local(1001)), c.local);
+    if (c.code == 11) {
+      EXPECT_EQ(FileList(t), Names{Local(1001) + "kst02S.dat"}) << "unpacked before stays listed";
+    }
+    if (c.code == 16) {
+      EXPECT_TRUE(test::Exists(Mailbox() + "/kst01M.01M_")) << "the placed file stays";
+    }
+  }
+}
+
+TEST_F(FtpTransportTest, AMailboxThatCannotBeListedFailsSendAndReceive) {
+  std::string config;
+  KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_CONFIG", config);
+  test::OwnVsftpd server;
+  ASSERT_EQ(server.Start(config, "dirlist_enable=NO\n"), "");
+  PlaceCabinet("kst02S.02S", "waiting for the master");
+  // A receive that could not list would otherwise pass for one that found
+  // no cabinets.
+  for (int direction : {CTransport::kSend, CTransport::kReceive}) {
+    SCOPED_TRACE(direction);
+    WriteFile(Local(1001) + "kst01M.dat", "rows");
+    CFTPTransport t(1001);
+    ASSERT_EQ(t.Open(), 0);
+    Prepare(t, 1001, direction, direction == CTransport::kSend ? "01M" : "S", "kst01M.");
+    ASSERT_EQ(t.Connect(("127.0.0.1:" + std::to_string(server.port())).c_str(), user_.c_str(), kPassword), 0);
+    auto [text, code] = Thrown([&] { t.Transfer(); });
+    EXPECT_EQ(text, "Unable to read remote mailbox " + RemoteDir() + ": Permission denied.");
+    EXPECT_EQ(code, 13);
+    EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"});
+    EXPECT_EQ(ListDir(Local(1001)), Names{"kst01M.dat"});
+  }
+}
+
+TEST_F(FtpTransportTest, FailedPackHasDeletedOnlyTheNodesEarlierCabinets) {
+  WriteFile(Mailbox() + "/kst01M.01M", "old cabinet");
+  WriteFile(Mailbox() + "/kst02S.02S", "the slave's");
+  CFTPTransport t(1001);
+  ASSERT_EQ(t.Open(), 0);
+  Prepare(t, 1001, CTransport::kSend, "01M", "kst01M.");
+  t.Connect(Address().c_str(), user_.c_str(), kPassword);
+  auto [text, code] = Thrown([&] { t.Transfer(); });
+  EXPECT_EQ(text.rfind("Error compressing file " + Local(1001) + "kst01M.dat: ", 0), 0u) << text;
+  EXPECT_EQ(code, 10);
+  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"});
+}
+
+TEST_F(FtpTransportTest, ConnectFailuresNameTheAddressAndWhyButNeverThePassword) {
+  struct Case {
+    std::string address;
+    std::string user;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {Address(), "kestrum-nobody", "anonymous only"},
+      {"127.0.0.1:1", user_, "refused"},
+      {"127.0.0.1:ftp", user_, "the port after the colon must be a number from 1 to 65535"},
+      {"no-such-host.invalid", user_, "cannot be resolved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address + " " + c.user);
+    CFTPTransport t(1001);
+    ASSERT_EQ(t.Open(), 0);
+    auto [text, code] = Thrown([&] { t.Connect(c.address.c_str(), c.user.c_str(), kPassword); });
+    EXPECT_EQ(text.rfind("Unable to connect to remote mailbox " + c.address + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(text.find(kPassword), std::string::npos) << text;
+    EXPECT_EQ(code, 19);
+    EXPECT_EQ(t.Transfer(), 1) << "a transport that is not connected does not transfer";
+  }
+}
+
+TEST_F(FtpTransportTest, WithoutTheComponentConnectSaysWhy) {
+  test::ScopedRegistry empty;  // VoSock is not registered here
+  CFTPTransport t(1001);
+  EXPECT_EQ(t.Open(), 1);
+  auto [text, code] = Thrown([&] { t.Connect(Address().c_str(), user_.c_str(), kPassword); });
+  EXPECT_EQ(text.rfind("Unable to connect to remote mailbox " + Address() +
+                           ": the FTP client (VoSock.voFTPClient) cannot be created: ",
+                       0),
+            0u)
+      << text;
+  EXPECT_EQ(code, 19);
+  Prepare(t, 1001, CTransport::kReceive, "S", "");
+  EXPECT_EQ(t.Transfer(), 1);
+}
+
+}  // namespace
+}  // namespace kestrum
