@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/odbc_database.h"
+#include "support/odbc_config.h"
 #include "support/test_databases.h"
 
 namespace kestrum {
@@ -193,6 +194,25 @@ TEST_P(OdbcStatementTest, ReexecutesAPreparedQueryWithNewParameters) {
     }
     ASSERT_EQ(st_.Fetch(true), 1);  // the earlier cursor was left open: Execute closes it
     EXPECT_STREQ(st_.GetValue(0), want == 1 ? "one" : "two");
+  }
+}
+
+// Against a driver that answers SQL_NO_TOTAL for every piece but the last.
+TEST(OdbcStatementNoTotal, LongValuesAreReadUntilTheDriverHasNoMore) {
+  test::OdbcConfig::Get().AddDataSource("kestrum_no_total", {{"Driver", KESTRUM_NO_TOTAL_DRIVER}});
+  COdbcDatabase database;
+  ASSERT_EQ(database.Connect("kestrum_no_total", "", ""), 1) << database.ConnectError();
+  COdbcStatement st;
+  st.Attach(&database, true);
+  for (const char* kind : {"CHAR", "BINARY"}) {
+    for (int n : {10, 499, 500, 501, 5000, 300000}) {
+      ASSERT_EQ(st.ExecDirect(std::string("SELECT ") + kind + " " + std::to_string(n), COdbcStatement::kDriverDefault), 1);
+      ASSERT_EQ(st.Fetch(true), 1);
+      std::string want;
+      for (int i = 0; i < n; ++i) want += kind[0] == 'C' ? static_cast<char>('a' + i % 26) : static_cast<char>(i % 251);
+      ASSERT_EQ(st.GetLength(0), n) << kind << " " << n;
+      EXPECT_EQ(std::string(st.GetValue(0), n), want) << kind << " " << n;
+    }
   }
 }
 
