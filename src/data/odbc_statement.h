@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,7 +118,8 @@ class COdbcStatement final {
   std::string text_;
   CSQLException last_error_{0, "", ""};
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
-  std::vector<CacheEntry> cache_;
+  // A deque, so that a value handed out stays put when later columns are read.
+  std::deque<CacheEntry> cache_;
   std::vector<int> column_types_;
   int column_count_ = 0;
   int row_index_ = -1;

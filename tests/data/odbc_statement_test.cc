@@ -100,6 +100,15 @@ TEST_P(OdbcStatementTest, BoundParametersRoundTripNullEmptyAndBinary) {
   }
 }
 
+TEST_P(OdbcStatementTest, ValuesReadOneByOneStayValidUntilTheNextFetch) {
+  db().Execute("INSERT INTO t (id, s) VALUES (7, 'seven')");
+  ASSERT_EQ(st_.ExecDirect("SELECT s, id, s, id, s, id FROM t", COdbcStatement::kDriverDefault), 1);
+  ASSERT_EQ(st_.Fetch(false), 1);
+  std::vector<const char*> values;
+  for (int c = 0; c < 6; ++c) values.push_back(st_.GetValue(c));
+  for (int c = 0; c < 6; ++c) EXPECT_STREQ(values[c], c % 2 ? "7" : "seven") << c;
+}
+
 TEST_P(OdbcStatementTest, AFirstFetchWithoutRowsKeepsColumnCountZero) {
   ASSERT_EQ(st_.ExecDirect("SELECT id, s FROM t", COdbcStatement::kDriverDefault), 1);
   EXPECT_EQ(st_.Fetch(true), 0);
