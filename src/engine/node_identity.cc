@@ -9,7 +9,7 @@ CNodeIdentity::CNodeIdentity() { SetName("My job"); }
 
 void CNodeIdentity::SetName(std::string_view text) { CopyToField(name, kNameWidth, text); }
 
-int CNodeIdentity::Save(CStateStream& stream) {
+int CNodeIdentity::Save(CStateStream& stream) const {
   stream.WriteInt(id);
   stream.WriteField(name, kNameWidth);
   stream.WriteInt(reserved);

@@ -19,7 +19,7 @@ class CNodeIdentity : public CParamRecord {
   CNodeIdentity();
 
   // Writes the stored form; answers 0 when not even the id could be written.
-  int Save(CStateStream& stream) override;
+  int Save(CStateStream& stream) const override;
   // Reads the stored form; answers 0 when not even the id could be read.
   int Load(CStateStream& stream) override;
   std::unique_ptr<CParamRecord> Clone() const override {

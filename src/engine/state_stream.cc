@@ -42,7 +42,9 @@ void CStateStream::WriteText(std::string_view text, size_t width) {
   Write(field.data(), width);
 }
 
-void CStateStream::WriteField(const char* field, size_t width) { Write(field, width); }
+void CStateStream::WriteField(const char* field, size_t width) {
+  WriteText(FieldText(field, width), width);
+}
 
 bool CStateStream::ReadInt(int32_t* value, const char* what) {
   if (failed()) return false;
@@ -63,24 +65,53 @@ bool CStateStream::ReadField(char* field, size_t width, const char* what) {
     Fail(std::string("the document ends inside ") + what);
     return false;
   }
-  std::memcpy(field, data_.data() + pos_, width);
-  if (width > 0 && std::memchr(field, '\0', width) == nullptr) field[width - 1] = '\0';
+  if (width > 0) CopyToField(field, width, FieldText(data_.data() + pos_, width));
+  pos_ += width;
+  return true;
+}
+
+bool CStateStream::ReadText(std::string* text, size_t width, const char* what) {
+  if (failed()) return false;
+  if (left() < width) {
+    Fail(std::string("the document ends inside ") + what);
+    return false;
+  }
+  // Same cut as ReadField, so a text read and written back stays the same.
+  std::string field(width, '\0');
+  CopyToField(field.data(), width, FieldText(data_.data() + pos_, width));
+  *text = FieldText(field.data(), width);
   pos_ += width;
   return true;
 }
 
 bool CStateStream::CheckCount(int32_t count, size_t min_size, const char* what) {
+  return CheckCountAt(count, min_size, what, pos_);
+}
+
+bool CStateStream::ReadCount(int32_t* count, size_t min_size, const char* what) {
+  size_t at = pos_;
+  return ReadInt(count, what) && CheckCountAt(*count, min_size, what, at);
+}
+
+bool CStateStream::CheckCountAt(int32_t count, size_t min_size, const char* what, size_t at) {
   if (failed()) return false;
-  if (count < 0 || (min_size > 0 && static_cast<size_t>(count) > left() / min_size)) {
-    Fail(std::string(what) + " is " + std::to_string(count) + ", more than the " +
-         std::to_string(left()) + " bytes left can hold");
+  if (count < 0) {
+    FailAt(std::string(what) + " is negative (" + std::to_string(count) + ")", at);
+    return false;
+  }
+  if (min_size > 0 && static_cast<size_t>(count) > left() / min_size) {
+    FailAt(std::string(what) + " is " + std::to_string(count) + ", more than the " +
+               std::to_string(left()) + " bytes left can hold",
+           at);
     return false;
   }
   return true;
 }
 
-void CStateStream::Fail(const std::string& why) {
-  if (!failed()) status_ = Status::Error(why + " at byte " + std::to_string(pos_));
+void CStateStream::Fail(const std::string& why) { FailAt(why, pos_); }
+
+void CStateStream::FailAt(const std::string& why, size_t at) {
+  if (!failed()) status_ = Status::Error(why + " at byte " + std::to_string(at));
 }
 
 Status CStateStream::SaveToFile(const std::string& path) const {

@@ -36,20 +36,30 @@ class CStateStream final {
   // Writes a field of `width` bytes holding `text` (cut at a character
   // boundary to width-1 bytes, zero filler).
   void WriteText(std::string_view text, size_t width);
-  // Writes the `width` bytes of a stored field as they stand.
+  // Writes a stored field: its text up to the first zero byte, then zero
+  // filler, so stale bytes behind a shorter text (an old password) never
+  // reach the file.
   void WriteField(const char* field, size_t width);
 
   // Reads an int; `what` names it in the failure text.
   bool ReadInt(int32_t* value, const char* what);
-  // Reads a field of `width` bytes into `field`, zero-terminating it at
-  // width-1 when the stored bytes hold no zero byte.
+  // Reads a field of `width` bytes into `field`: the text up to the first
+  // zero byte, then zeros (the filler carries nothing); a field without a
+  // zero byte is cut to width-1 bytes.
   bool ReadField(char* field, size_t width, const char* what);
+  // Reads a field of `width` bytes as text.
+  bool ReadText(std::string* text, size_t width, const char* what);
   // Checks that `count` entries of at least `min_size` bytes each can still
   // follow; a negative count or one the bytes left cannot hold fails.
   bool CheckCount(int32_t count, size_t min_size, const char* what);
+  // Reads a list's count and checks it as CheckCount does; a bad count is
+  // reported at its own offset.
+  bool ReadCount(int32_t* count, size_t min_size, const char* what);
 
   // Records a failure "<why> at byte <offset>" unless one is recorded.
   void Fail(const std::string& why);
+  // As Fail, naming byte `at` (the start of the offending value).
+  void FailAt(const std::string& why, size_t at);
   bool failed() const { return !status_.ok(); }
   const Status& status() const { return status_; }
 
@@ -65,6 +75,8 @@ class CStateStream final {
   static Result<CStateStream> LoadFromFile(const std::string& path);
 
  private:
+  bool CheckCountAt(int32_t count, size_t min_size, const char* what, size_t at);
+
   std::string data_;
   size_t pos_ = 0;
   Status status_;

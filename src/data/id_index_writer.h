@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/id_set.h"
+#include "data/output_file.h"
+#include "platform/status.h"
+
+namespace kestrum {
+
+// Writes the id index of one export: the ids of each exported table, in
+// export order. The file is created by the first WriteTable (a failed
+// creation is tried again by the next call) and stays open until Close.
+class IdIndexWriter final {
+ public:
+  explicit IdIndexWriter(std::string path) : path_(std::move(path)) {}
+
+  // Appends the ids that a walk of `ids` gives as the block of table `name`
+  // (under 40 bytes, no zero byte: refused, never cut).
+  Status WriteTable(std::string_view name, CIdSet& ids);
+
+  // Writes everything out, flushes it to disk and closes the file; ok when
+  // no table was written.
+  Status Close();
+
+  // True once the file has been created.
+  bool created() const { return file_ != nullptr; }
+  bool closed() const { return closed_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  Status Fail(Status st);
+
+  std::string path_;
+  std::unique_ptr<OutputFile> file_;
+  bool closed_ = false;
+  Status failure_;
+};
+
+}  // namespace kestrum

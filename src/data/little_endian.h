@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace kestrum {
+
+// The files of the data layer store 32-bit integers least significant byte
+// first, unaligned, whatever the machine's own order.
+
+// Appends `v` as four little-endian bytes.
+inline void AppendInt32(std::string* out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  const char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                         static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+  out->append(bytes, 4);
+}
+
+// The four little-endian bytes at `p` as a signed integer.
+inline int32_t ReadInt32(const unsigned char* p) {
+  uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(u);
+}
+
+}  // namespace kestrum

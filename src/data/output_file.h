@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace kestrum {
+
+// A file written from its start through a buffer. Every failure of the disk
+// (a full disk included) comes back as a Status carrying errno, and once one
+// has, the file refuses further writes so that no later write hides it.
+class OutputFile final {
+ public:
+  // Creates `path` anew, replacing a file there.
+  static Result<std::unique_ptr<OutputFile>> Create(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Appends `bytes`.
+  Status Write(std::string_view bytes);
+  // Writes out the buffer, flushes the file to disk and closes it; the
+  // first failure met is answered.
+  Status Close();
+  // Bytes written so far, buffered ones included: the offset of the next byte.
+  int64_t position() const { return position_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  Status Flush();
+  Status WriteDirect(std::string_view bytes);
+
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+  int64_t position_ = 0;
+  Status failure_;
+};
+
+}  // namespace kestrum
