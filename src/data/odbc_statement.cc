@@ -381,6 +381,11 @@ int COdbcStatement::BindParameter(int index, int type, const void* buffer, int l
              : 0;
 }
 
+void COdbcStatement::CloseCursor() {
+  if (handle_ != SQL_NULL_HSTMT) SQLFreeStmt(handle_, SQL_CLOSE);
+  ResetRow();
+}
+
 long COdbcStatement::RowCount() {
   if (handle_ == SQL_NULL_HSTMT) return -1;
   SQLLEN n = -1;

@@ -74,6 +74,9 @@ class COdbcStatement final {
   // NULL. The buffer must stay valid until Execute.
   int BindParameter(int index, int type, const void* buffer, int length, int decimals, int direction);
 
+  // Closes the cursor of the last run, keeping the prepared text.
+  void CloseCursor();
+
   // Rows changed by the last Execute, -1 when the driver cannot tell.
   long RowCount();
 
