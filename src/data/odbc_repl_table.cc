@@ -57,7 +57,7 @@ std::optional<std::string> SinceText(const std::string& since) {
   CDateTimeValue check;
   check.Set(y, mo, d, h, mi, s);
   if (!check.Valid() || y < 1000 || h > 23 || mi > 59 || s > 59) return std::nullopt;
-  char text[32];
+  char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
   return std::string(text);
 }
@@ -139,17 +139,16 @@ int COdbcReplTable::ReIndex(const std::string& name, const std::string& database
 }
 
 int COdbcReplTable::ReIndexByKey(const std::string& name, const std::string& databaseId) {
+  // Most exports find every row with an id: one count settles it, without
+  // asking the catalogue for a key.
+  query_.ExecDirect("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + WithoutId(),
+                    COdbcStatement::kDriverDefault);
+  query_.Fetch(true);
+  const bool none = query_.GetValue(0) != nullptr && std::string(query_.GetValue(0)) == "0";
+  query_.Close();
+  if (none) return 0;
   Result<std::vector<std::string>> key = FindRowKey(connection_.Database(), *table_);
-  if (!key.ok()) {
-    // Without a key no row can be picked out, which matters only when a
-    // row needs an id.
-    query_.ExecDirect("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + WithoutId(),
-                      COdbcStatement::kDriverDefault);
-    query_.Fetch(true);
-    const bool none = query_.GetValue(0) != nullptr && std::string(query_.GetValue(0)) == "0";
-    query_.Close();
-    return none ? 0 : Fail(key.status().message());
-  }
+  if (!key.ok()) return Fail(key.status().message());
   std::string keyList;
   std::string keyMatch;
   for (size_t i = 0; i < key->size(); ++i) {
