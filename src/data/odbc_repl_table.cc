@@ -208,21 +208,26 @@ int COdbcReplTable::ReIndexByKey(const std::string& name, const std::string& dat
 }
 
 int COdbcReplTable::ReIndexPositioned(const std::string& name, const std::string& databaseId) {
+  // A block for the rows counted now; rows added meanwhile take one more each.
+  query_.ExecDirect("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + WithoutId(),
+                    COdbcStatement::kDriverDefault);
+  query_.Fetch(true);
+  const int counted = query_.GetValue(0) ? std::atoi(query_.GetValue(0)) : 0;
+  query_.Close();
+  if (counted <= 0) return 0;
+  int next = NextReplId(name, counted);
+  int last = next + counted - 1;
   query_.Prepare("SELECT * FROM " + table_->sql_name() + " WHERE " + WithoutId() + " FOR UPDATE OF " + id_column_,
                  COdbcStatement::kDynamic);
   query_.Execute();
-  int next = 0;
-  int last = -1;
+  command_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE CURRENT OF " +
+                       query_.CursorName(),
+                   COdbcStatement::kDriverDefault);
+  SQLINTEGER newId = 0;
+  command_.BindParameter(0, SQL_INTEGER, &newId, 0, 0, SQL_PARAM_INPUT);
   while (query_.Fetch(true)) {
-    if (next > last) {
-      next = NextReplId(name);
-      last = next;
-    }
-    SQLINTEGER newId = MakeReplId(next++, databaseId);
-    command_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE CURRENT OF " +
-                         query_.CursorName(),
-                     COdbcStatement::kDriverDefault);
-    command_.BindParameter(0, SQL_INTEGER, &newId, 0, 0, SQL_PARAM_INPUT);
+    if (next > last) next = last = NextReplId(name);
+    newId = MakeReplId(next++, databaseId);
     command_.Execute();
   }
   command_.Close();
