@@ -1,0 +1,59 @@
+#include "components/VoSock/download_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <random>
+
+namespace kestrum {
+
+DownloadFile::~DownloadFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_path_.empty()) unlink(temp_path_.c_str());
+}
+
+Status DownloadFile::Create(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  path_ = path;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = path + ".part-" + std::to_string(getpid()) + "-" +
+                            std::to_string(counter++) + "-" + std::to_string(random() % 100000);
+    // Mode 0666 as for any new file: the process's umask narrows it.
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      temp_path_ = candidate;
+      return Status::Ok();
+    }
+    if (errno != EEXIST) return Status::FromErrno("The local file " + path + " cannot be created", errno);
+  }
+  return Status::Error("The local file " + path + " cannot be created: no free temporary name",
+                       EEXIST);
+}
+
+Status DownloadFile::Write(const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd_, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Status::FromErrno("Writing the local file " + path_ + " failed", errno);
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status DownloadFile::Commit() {
+  if (fsync(fd_) != 0) return Status::FromErrno("Writing the local file " + path_ + " failed", errno);
+  int rc = close(fd_);
+  fd_ = -1;
+  if (rc != 0) return Status::FromErrno("Writing the local file " + path_ + " failed", errno);
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0)
+    return Status::FromErrno("The local file " + path_ + " cannot be replaced", errno);
+  temp_path_.clear();
+  return Status::Ok();
+}
+
+}  // namespace kestrum

@@ -1,0 +1,30 @@
+#include "components/VoSock/exp_socket.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kestrum {
+namespace {
+
+std::string MessageFor(int err) {
+  const char* format = "Error Socket : %d";
+  if (err == ECONNRESET) format = "Error connection reset : %d";
+  else if (err == ESHUTDOWN) format = "Error connection shutdown : %d";
+  else if (err == ECONNREFUSED) format = "Error connection refused : %d";
+  char text[80];
+  std::snprintf(text, sizeof text, format, err);
+  return text;
+}
+
+}  // namespace
+
+CExpSocket::CExpSocket(int err) : CExpComm(err, MessageFor(err)) {}
+
+std::string CExpSocket::Reason() const {
+  char buf[256];
+  // The GNU strerror_r answers a pointer that may or may not be buf.
+  return strerror_r(code(), buf, sizeof buf);
+}
+
+}  // namespace kestrum

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace kestrum {
+
+// An error of VoSock's TCP layer: a numeric code and a short message.
+class CExpComm {
+ public:
+  CExpComm(int code, std::string message) : code_(code), message_(std::move(message)) {}
+  virtual ~CExpComm() = default;
+
+  int code() const { return code_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  int code_;
+  std::string message_;
+};
+
+// A failed socket call, carrying its errno value. Thrown by value inside
+// VoSock and turned into a result code before any method returns.
+class CExpSocket final : public CExpComm {
+ public:
+  explicit CExpSocket(int err);
+  // The operating system's text for the errno value ("Connection refused").
+  std::string Reason() const;
+};
+
+}  // namespace kestrum

@@ -1,0 +1,149 @@
+#include "components/VoSock/tcp_socket.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "components/VoSock/exp_socket.h"
+
+namespace kestrum {
+namespace {
+
+void SetPort(sockaddr_storage* address, uint16_t port) {
+  if (address->ss_family == AF_INET6)
+    reinterpret_cast<sockaddr_in6*>(address)->sin6_port = htons(port);
+  else
+    reinterpret_cast<sockaddr_in*>(address)->sin_port = htons(port);
+}
+
+socklen_t LengthOf(const sockaddr_storage& address) {
+  return address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+}  // namespace
+
+bool CTcpSocket::Wait(short events) {
+  pollfd p{fd_, events, 0};
+  for (;;) {
+    int n = poll(&p, 1, wait_ms_);
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) throw CExpSocket(errno);
+  }
+}
+
+int CTcpSocket::TryConnect(const sockaddr* address, socklen_t length) {
+  int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  int err = 0;
+  if (connect(fd, address, length) != 0) {
+    if (errno != EINPROGRESS) {
+      err = errno;
+    } else if (!Wait(POLLOUT)) {
+      err = ETIMEDOUT;
+    } else {
+      socklen_t len = sizeof err;
+      if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    }
+  }
+  if (err != 0) CloseConnection();
+  return err;
+}
+
+bool CTcpSocket::OpenConnection(const std::string& host, uint16_t port, std::string* why) {
+  CloseConnection();
+  host_ = host;
+  port_ = port;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0) {
+    if (why) *why = rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc);
+    return false;
+  }
+  int err = ECONNREFUSED;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    err = TryConnect(a->ai_addr, a->ai_addrlen);
+    if (err == 0) break;
+  }
+  freeaddrinfo(found);
+  if (err != 0) throw CExpSocket(err);
+  end_ = timed_out_ = false;
+  return true;
+}
+
+void CTcpSocket::OpenConnection(const sockaddr_storage& address, uint16_t port) {
+  CloseConnection();
+  port_ = port;
+  sockaddr_storage target = address;
+  SetPort(&target, port);
+  int err = TryConnect(reinterpret_cast<const sockaddr*>(&target), LengthOf(target));
+  if (err != 0) throw CExpSocket(err);
+  end_ = timed_out_ = false;
+}
+
+sockaddr_storage CTcpSocket::PeerAddress() const {
+  sockaddr_storage address{};
+  socklen_t len = sizeof address;
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &len) != 0) throw CExpSocket(errno);
+  return address;
+}
+
+size_t CTcpSocket::ReceiveData(char* buffer, size_t length) {
+  if (fd_ < 0) throw CExpSocket(ENOTCONN);
+  timed_out_ = false;
+  if (!Wait(POLLIN)) {
+    end_ = timed_out_ = true;
+    return 0;
+  }
+  for (;;) {
+    ssize_t n = recv(fd_, buffer, length, 0);
+    if (n > 0) {
+      end_ = false;
+      return static_cast<size_t>(n);
+    }
+    if (n == 0) {
+      end_ = true;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (Wait(POLLIN)) continue;
+      end_ = timed_out_ = true;
+      return 0;
+    }
+    throw CExpSocket(errno);
+  }
+}
+
+void CTcpSocket::SendData(const char* buffer, size_t length) {
+  if (fd_ < 0) throw CExpSocket(ENOTCONN);
+  while (length > 0) {
+    ssize_t n = send(fd_, buffer, length, MSG_NOSIGNAL);
+    if (n > 0) {
+      buffer += n;
+      length -= static_cast<size_t>(n);
+      end_ = false;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw CExpSocket(errno);
+    if (!Wait(POLLOUT)) throw CExpSocket(ETIMEDOUT);
+  }
+}
+
+void CTcpSocket::CloseConnection() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/com/dispatch_table.h"
+#include "platform/com/type_library.h"
+
+namespace kestrum {
+
+// VoSock's type library and the dispatch tables of its interfaces.
+extern const TypeLibrary kVoSockTypeLibrary;
+extern const TypeInfo kIvoFTPClientTypeInfo;
+
+}  // namespace kestrum

@@ -1,0 +1,181 @@
+#include "engine/file_transport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "engine/transport_exp.h"
+#include "platform/status.h"
+
+namespace kestrum {
+
+namespace {
+
+std::string ErrnoText(int err) {
+  char buf[256];
+  return strerror_r(err, buf, sizeof buf);
+}
+
+Status WriteAll(int fd, const char* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status::FromErrno("write " + path, errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+// Copies `from` to `to`, replacing it, and flushes the copy to disk. A
+// failed copy removes what it wrote.
+Status CopyWholeFile(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Status::FromErrno("open " + from, errno);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    Status st = Status::FromErrno("create " + to, errno);
+    ::close(in);
+    return st;
+  }
+  Status st = Status::Ok();
+  char buf[65536];
+  while (st.ok()) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) st = Status::FromErrno("read " + from, errno);
+    if (n <= 0) break;
+    st = WriteAll(out, buf, static_cast<size_t>(n), to);
+  }
+  if (st.ok() && ::fsync(out) != 0) st = Status::FromErrno("flush " + to, errno);
+  if (::close(out) != 0 && st.ok()) st = Status::FromErrno("close " + to, errno);
+  ::close(in);
+  if (!st.ok()) ::unlink(to.c_str());
+  return st;
+}
+
+// Makes a rename in `dir` survive a crash; a failure only costs durability.
+void FlushDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+CFileTransport::CFileTransport(int jobId) : CTransport(jobId) {}
+
+int CFileTransport::Connect(const char* address, const char* userName, const char* password) {
+  CTransport::Connect(address, userName, password);
+  if (address == nullptr || *address == '\0') return 0;
+  // A share is connected by mounting it on this machine; all that is left
+  // here is to see that the mailbox can be reached through it.
+  std::string dir = MailboxDirectory();
+  struct stat sb;
+  if (::stat(dir.c_str(), &sb) != 0) {
+    int err = errno;
+    throw CvoTransportExp(std::string("Unable to connect to ") + address + ": the mailbox directory " +
+                              dir + " is not reachable (" + ErrnoText(err) + "); is the share mounted?",
+                          10);
+  }
+  if (!S_ISDIR(sb.st_mode))
+    throw CvoTransportExp(std::string("Unable to connect to ") + address + ": the mailbox " + dir +
+                              " is not a directory",
+                          10);
+  return 0;
+}
+
+int CFileTransport::Transfer() {
+  // An empty mailbox setting would put cabinets into the root directory.
+  if (MailboxDirectory().empty())
+    throw CvoTransportExp("Unable to reach remote mailbox (no mailbox directory is set in the action)", 12);
+  if (GetDirection() == kSend) return Send();
+  if (GetDirection() == kReceive) return Receive();
+  return 1;
+}
+
+int CFileTransport::Send() {
+  // Cabinets this node placed before are replaced by the new one. A mailbox
+  // that cannot be listed (a drop box without read access) keeps them.
+  std::vector<std::string> earlier;
+  FindMailboxFiles(GetTag(), &earlier);
+  for (const std::string& name : earlier) {
+    std::string path = MailboxPath(name);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      int err = errno;
+      throw CvoTransportExp("Unable to delete file " + path + ": " + ErrnoText(err), 12);
+    }
+  }
+  PackOrUnpack();
+  std::string finalPath = MailboxPath(GetCurrentName() + GetTag());
+  std::string tempPath = finalPath + "_";
+  Status st = CopyWholeFile(GetCabinetPath(), tempPath);
+  if (!st.ok()) throw CvoTransportExp("Unable to copy to " + tempPath + ": " + st.message(), 11);
+  if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+    int err = errno;
+    throw CvoTransportExp("Unable to rename file to " + finalPath + ": " + ErrnoText(err), 14);
+  }
+  FlushDirectory(MailboxDirectory());
+  return 0;
+}
+
+int CFileTransport::Receive() {
+  ClearFileList();
+  std::vector<std::string> names;
+  if (!FindMailboxFiles(GetTag(), &names)) {
+    int err = errno;
+    throw CvoTransportExp("No files from slaves on remote mailbox " + MailboxDirectory() + ": " +
+                              ErrnoText(err),
+                          15);
+  }
+  if (names.empty())
+    throw CvoTransportExp("No files from slaves on remote mailbox " + MailboxDirectory(), 15);
+  for (const std::string& name : names) {
+    std::string localPath = LocalPath(name);
+    Status st = CopyWholeFile(MailboxPath(name), localPath);
+    if (!st.ok()) throw CvoTransportExp("Unable to copy to " + localPath + ": " + st.message(), 16);
+    ReceiveCabinet(name);
+  }
+  return 0;
+}
+
+std::string CFileTransport::MailboxDirectory() const {
+  std::string dir = GetRemoteDirectory();
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  return dir;
+}
+
+std::string CFileTransport::MailboxPath(const std::string& name) const {
+  std::string dir = MailboxDirectory();
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names) const {
+  names->clear();
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(MailboxDirectory().c_str()), ::closedir);
+  if (!d) return false;
+  while (struct dirent* e = ::readdir(d.get())) {
+    std::string name = e->d_name;
+    if (suffix.empty() || !EndsWith(name, suffix) || !AcceptPartnerName(name)) continue;
+    struct stat sb;
+    if (::stat(MailboxPath(name).c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) names->push_back(name);
+  }
+  d.reset();
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,232 @@
+#include "engine/node_service.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "engine/node_test_support.h"
+#include "platform/event.h"
+
+namespace kestrum {
+namespace {
+
+using test::StateRecorder;
+using test::TestNode;
+using test::WaitUntil;
+
+class NodeServiceTest : public ::testing::Test {
+ protected:
+  NodeServiceTest() : node(1001) { node.SetNotifyWindow(&recorder); }
+  ~NodeServiceTest() override { test::StopAndWait(node); }
+
+  bool Waiting() {
+    return WaitUntil([&] { return node.GetState() == CNodeService::kWaiting; });
+  }
+
+  StateRecorder recorder;
+  TestNode node;
+};
+
+TEST_F(NodeServiceTest, ATriggeredRunReportsBusyThenWaitingAndAStopEndsTheThread) {
+  ASSERT_EQ(node.Start(), 0);
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerReceive);
+  ASSERT_TRUE(recorder.WaitForCodes(1001, {2, 0, 2}));
+  EXPECT_EQ(node.lastKind, kTriggerReceive);
+  node.Stop();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{2, 0, 2, 6, 1}));
+  EXPECT_EQ(node.GetState(), CNodeService::kStopped);
+  EXPECT_TRUE(node.IsEnded());
+  EXPECT_EQ(node.timeouts, 0);  // period -1: no periodic work
+}
+
+// The retry rule: a failed run is run again after the retry delay while the
+// failures do not exceed the retry count; then the node stops itself.
+TEST_F(NodeServiceTest, AFailingRunIsRetriedUntilTheFailuresExceedTheRetryCount) {
+  struct Case {
+    int retryCount;
+    int expectedRuns;
+    std::vector<int> expectedCodes;
+  };
+  for (const Case& c : {Case{0, 1, {2, 0, 2, 1}}, Case{2, 3, {2, 0, 2, 0, 2, 0, 2, 1}}}) {
+    SCOPED_TRACE(c.retryCount);
+    StateRecorder rec;
+    TestNode failing(1002);
+    failing.SetNotifyWindow(&rec);
+    failing.GetIdentity().retryCount = c.retryCount;
+    failing.SetWork([](TestNode&) { return 1; });
+    failing.Start();
+    ASSERT_TRUE(WaitUntil([&] { return failing.GetState() == CNodeService::kWaiting; }));
+    failing.Trigger(kTriggerSend);
+    ASSERT_TRUE(failing.WaitForThreadEnd(20000));
+    EXPECT_EQ(failing.runs, c.expectedRuns);
+    EXPECT_EQ(rec.Codes(1002), c.expectedCodes);
+    EXPECT_EQ(failing.GetState(), CNodeService::kStopped);
+  }
+}
+
+TEST_F(NodeServiceTest, ASuccessResetsTheFailureCount) {
+  node.GetIdentity().retryCount = 1;
+  node.SetWork([](TestNode& n) { return n.runs % 2 == 1 ? 1 : 0; });  // fail, succeed, fail, ...
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerRun);
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 2 && node.GetState() == CNodeService::kWaiting; }));
+  node.Trigger(kTriggerRun);
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 4 && node.GetState() == CNodeService::kWaiting; }));
+  EXPECT_TRUE(node.HasThread());  // failures counted from 1 again, so no stop
+}
+
+TEST_F(NodeServiceTest, APeriodRunsThePeriodicWorkAndATriggerTheTriggeredWork) {
+  node.GetIdentity().period = 2;
+  node.Start();
+  ASSERT_TRUE(WaitUntil([&] { return node.timeouts >= 3; }));
+  EXPECT_EQ(node.runs, 0);
+  node.Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 1; }));
+}
+
+// A stop during a run ends the run and the thread: no retry, and no retry
+// delay before the thread ends.
+TEST_F(NodeServiceTest, AStopDuringARunEndsTheThreadWithoutARetry) {
+  node.GetIdentity().retryCount = 3;
+  node.GetIdentity().retryDelay = 3600 * 1000;
+  std::atomic<bool> cutShort{false};
+  node.SetWork([&](TestNode& n) {
+    cutShort = n.SleepUnlessStopped(kInfinite);  // a long action that watches for stops
+    return n.IsStopRequested() ? 1 : 0;
+  });
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerSend);
+  // The busy report, not the busy state: the state changes before the report.
+  ASSERT_TRUE(recorder.WaitForCodes(1001, {2, 0}));
+  node.Stop();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_TRUE(cutShort);
+  EXPECT_EQ(node.runs, 1);
+  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{2, 0, 6, 2, 1}));
+}
+
+TEST_F(NodeServiceTest, AWorkThatNeverChecksEndsTheThreadWhenItReturns) {
+  Event release;
+  node.GetIdentity().retryCount = 3;
+  node.SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 1 : 1; });
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
+  node.Stop();
+  EXPECT_TRUE(node.HasThread());
+  release.Set();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(node.runs, 1);
+}
+
+// Both pending when the loop comes to wait: the trigger runs first (with the
+// stop's trigger kind), then the stop ends the thread.
+TEST_F(NodeServiceTest, APendingTriggerRunsBeforeAPendingStop) {
+  Event release;
+  node.SetWork([&](TestNode& n) {
+    if (n.runs == 1) release.Wait(kInfinite);
+    return 0;
+  });
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
+  node.Trigger(kTriggerReceive);
+  node.Stop();
+  release.Set();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(node.runs, 2);
+  EXPECT_EQ(node.lastKind, kTriggerStop);
+}
+
+TEST_F(NodeServiceTest, RunNowStartsAStoppedNodeTriggersAWaitingOneAndDropsABusyOne) {
+  node.RunNow(kTriggerSend);  // stopped: started, then triggered after 100 ms
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 1; }));
+  EXPECT_EQ(node.lastKind, kTriggerSend);
+  ASSERT_TRUE(Waiting());
+  node.RunNow(kTriggerReceive);  // waiting: triggered
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
+  EXPECT_EQ(node.lastKind, kTriggerReceive);
+
+  Event release;
+  node.SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
+  node.RunNow(kTriggerRun);  // busy: dropped without a word
+  release.Set();
+  ASSERT_TRUE(Waiting());
+  node.Stop();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(node.runs, 3);
+}
+
+TEST_F(NodeServiceTest, ActivateStartsAStoppedNodeWithoutRunningIt) {
+  node.Activate();
+  ASSERT_TRUE(Waiting());
+  EXPECT_EQ(node.GetTriggerKind(), kTriggerActivate);
+  EXPECT_EQ(node.runs, 0);
+  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{2}));
+}
+
+TEST_F(NodeServiceTest, ANodeBearingTheDeletionMarkReportsOnly7WhenStarted) {
+  node.SetDeletionMark(true);
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 1; }));
+  node.Stop();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{7}));
+}
+
+TEST_F(NodeServiceTest, AStoppedNodeStartsAgainOnANewThread) {
+  for (int round = 1; round <= 3; ++round) {
+    node.Start();
+    ASSERT_TRUE(Waiting());
+    node.Trigger(kTriggerRun);
+    ASSERT_TRUE(WaitUntil([&] { return node.runs == round; }));
+    node.Stop();
+    ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  }
+}
+
+// An exception out of the work ends the thread like a stop; the node can be
+// started again.
+TEST_F(NodeServiceTest, AnExceptionFromTheWorkEndsTheThreadAndReportsStopped) {
+  node.SetWork([](TestNode& n) -> int {
+    if (n.runs == 1) throw std::runtime_error("broken work");
+    return 0;
+  });
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerRun);
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{2, 0, 1}));
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerRun);
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
+}
+
+TEST_F(NodeServiceTest, ARetiredNodeNeverStartsAgain) {
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  EXPECT_FALSE(node.RetireIfEnded());  // its thread runs
+  node.Stop();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_TRUE(node.RetireIfEnded());
+  EXPECT_EQ(node.Start(), 1);
+  EXPECT_FALSE(node.HasThread());
+  node.RunNow(kTriggerRun);
+  EXPECT_EQ(node.runs, 0);
+}
+
+}  // namespace
+}  // namespace kestrum
