@@ -9,6 +9,7 @@
 #include <string>
 
 #include "repl_node.h"
+#include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 
@@ -27,7 +28,6 @@ class OdbcExchangeTest : public test::AcrossDatabases {
   void SetUp() override {
     AcrossDatabases::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    setenv("KESTRUM_REGISTRY", dir_.File("registry.db").c_str(), 1);
     a_ = std::make_unique<ReplNode>(source(), "01", dir_.path());
     b_ = std::make_unique<ReplNode>(target(), "02", dir_.path());
     for (TestDatabase* db : {&source(), &target()}) CreateItems(*db);
@@ -57,6 +57,7 @@ class OdbcExchangeTest : public test::AcrossDatabases {
 
   std::string File(const std::string& name) const { return dir_.File(name); }
 
+  test::ScopedRegistry registry_;
   test::TempDir dir_;
   std::unique_ptr<ReplNode> a_;
   std::unique_ptr<ReplNode> b_;

@@ -17,6 +17,7 @@
 #include "engine/registry/registry_key.h"
 #include "repl_node.h"
 #include "support/odbc_config.h"
+#include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 
@@ -34,7 +35,6 @@ class OdbcReplTableTest : public test::EachDatabase {
   void SetUp() override {
     EachDatabase::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    setenv("KESTRUM_REGISTRY", dir_.File("registry.db").c_str(), 1);
     db().Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, "
                  "VOREPL_UPD TIMESTAMP)");
     node_ = std::make_unique<ReplNode>(db(), "07", dir_.path());
@@ -72,6 +72,7 @@ class OdbcReplTableTest : public test::EachDatabase {
     return path;
   }
 
+  test::ScopedRegistry registry_;
   test::TempDir dir_;
   std::unique_ptr<ReplNode> node_;
   int crafted_ = 0;
@@ -133,7 +134,7 @@ TEST_P(OdbcReplTableTest, ACounterThatCannotBeRaisedIsAnErrorNotARepeatedId) {
   setenv("KESTRUM_REGISTRY", dir_.File("no/such/dir/registry.db").c_str(), 1);
   EXPECT_EQ(node_->Export(dir_.File("y.dat")), -1);
   EXPECT_NE(node_->LastError().find("registry"), std::string::npos) << node_->LastError();
-  setenv("KESTRUM_REGISTRY", dir_.File("registry.db").c_str(), 1);
+  setenv("KESTRUM_REGISTRY", registry_.path().c_str(), 1);
   EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
 }
 
