@@ -1,0 +1,438 @@
+// Export and import of 100,000 changed rows of a 10-column table on SQLite
+// and PostgreSQL. Each figure is the best of a few runs, beside a bare-driver
+// baseline that runs the same statements, prepared, in one transaction, on
+// a fresh connection as the data layer does. Run by scripts/bench, which
+// starts PostgreSQL and sets KESTRUM_TEST_PG_PORT and KESTRUM_REGISTRY.
+// Goals: export and imports within 1.5 times their baseline; the first
+// export, which gives every row its id, within 2 times a bare update-by-key
+// loop plus the export's statements.
+#include <sql.h>
+#include <sqlext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/odbc_connection.h"
+#include "data/odbc_table_list.h"
+#include "data/vo_db_exp.h"
+#include "engine/registry/registry_key.h"
+
+namespace kestrum {
+namespace {
+
+constexpr int kRows = 100000;
+constexpr char kSince[] = "1990-01-01 01:01:01";
+
+bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA; }
+
+std::string Diag(SQLSMALLINT type, SQLHANDLE h) {
+  SQLCHAR state[6] = {0}, msg[512] = {0};
+  SQLINTEGER native = 0;
+  SQLSMALLINT len = 0;
+  SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len);
+  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
+}
+
+// A bare ODBC connection: the baseline, and the bench's set-up.
+class Bare final {
+ public:
+  explicit Bare(const std::string& dsn) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    std::string user = "postgres";
+    if (!Ok(SQLConnect(dbc_, Text(dsn), SQL_NTS, Text(user), SQL_NTS, Text(""), SQL_NTS)))
+      throw std::runtime_error("connect " + dsn + ": " + Diag(SQL_HANDLE_DBC, dbc_));
+  }
+  ~Bare() {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  void Exec(const std::string& sql) {
+    SQLHSTMT st = Stmt(sql, false);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+  // A statement, prepared or already run.
+  SQLHSTMT Stmt(const std::string& sql, bool prepare) {
+    SQLHSTMT st;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
+    SQLRETURN rc = prepare ? SQLPrepare(st, Text(sql), SQL_NTS) : SQLExecDirect(st, Text(sql), SQL_NTS);
+    if (!Ok(rc)) throw std::runtime_error(sql + ": " + Diag(SQL_HANDLE_STMT, st));
+    return st;
+  }
+  void Check(SQLRETURN rc, SQLHSTMT st, const char* what) {
+    if (!Ok(rc)) throw std::runtime_error(std::string(what) + ": " + Diag(SQL_HANDLE_STMT, st));
+  }
+  void Begin() { SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0); }
+  void Commit() {
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  }
+
+  // Reads every row of `st` as text, as the export reads them; answers
+  // the number of rows.
+  static long ReadAll(SQLHSTMT st) {
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(st, &columns);
+    char buf[500];
+    SQLLEN ind;
+    long rows = 0;
+    while (SQLFetch(st) == SQL_SUCCESS) {
+      for (SQLSMALLINT c = 1; c <= columns; ++c) SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+      ++rows;
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+    return rows;
+  }
+
+ private:
+  static SQLCHAR* Text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+  SQLHENV env_;
+  SQLHDBC dbc_;
+};
+
+const char* kColumns[] = {"k", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "VOREPL_ID", "VOREPL_UPD"};
+
+std::string CreateTable(const std::string& name) {
+  return "CREATE TABLE " + name +
+         " (k INTEGER PRIMARY KEY, c1 VARCHAR(40), c2 VARCHAR(40), c3 INTEGER, c4 NUMERIC(12,2), c5 TIMESTAMP, "
+         "c6 VARCHAR(100), c7 INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)";
+}
+
+// Row r's ten values as text; `version` changes what an update sends.
+std::vector<std::string> RowValues(int r, int version) {
+  char upd[32];
+  std::snprintf(upd, sizeof upd, "2024-0%d-01 10:%02d:%02d", 3 + version, (r / 60) % 60, r % 60);
+  return {std::to_string(r + 1), "name " + std::to_string(r), "city " + std::to_string(r % 997),
+          std::to_string(r * 7 + version), std::to_string(r % 10000) + ".25", "2023-12-31 23:59:59",
+          std::string(60, static_cast<char>('a' + r % 26)), std::to_string(version), "", upd};
+}
+
+void Fill(Bare& db, const std::string& table, bool withIds) {
+  std::string marks = "?";
+  for (int i = 1; i < 10; ++i) marks += ",?";
+  SQLHSTMT st = db.Stmt("INSERT INTO " + table + " VALUES (" + marks + ")", true);
+  db.Begin();
+  for (int r = 0; r < kRows; ++r) {
+    std::vector<std::string> v = RowValues(r, 0);
+    if (withIds) v[8] = std::to_string((r + 1) * 100 + 1);
+    SQLLEN ind[10];
+    for (int c = 0; c < 10; ++c) {
+      ind[c] = v[c].empty() ? SQL_NULL_DATA : static_cast<SQLLEN>(v[c].size());
+      SQLBindParameter(st, c + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 100, 0, v[c].data(), 0, &ind[c]);
+    }
+    db.Check(SQLExecute(st), st, "fill");
+  }
+  db.Commit();
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
+double Seconds(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Report(const std::string& kind, const char* what, double ours, double base, double goal) {
+  std::printf("%-10s %-32s %8.2f s   baseline %8.2f s   ratio %5.2f   (goal %.1f)%s\n", kind.c_str(), what, ours,
+              base, ours / base, goal, ours / base > goal ? "   ABOVE GOAL" : "");
+  std::fflush(stdout);
+}
+
+// The baseline of an export: the statements it runs (rows without id,
+// current ids, changed rows), in one transaction.
+void BareExport(Bare& db, const std::string& table) {
+  db.Begin();
+  SQLHSTMT none = db.Stmt("SELECT k FROM " + table + " WHERE (VOREPL_ID IS NULL OR VOREPL_ID = 0)", false);
+  Bare::ReadAll(none);
+  SQLFreeHandle(SQL_HANDLE_STMT, none);
+  SQLHSTMT ids = db.Stmt("SELECT VOREPL_ID FROM " + table + " WHERE VOREPL_ID IS NOT NULL", false);
+  Bare::ReadAll(ids);
+  SQLFreeHandle(SQL_HANDLE_STMT, ids);
+  SQLHSTMT rows = db.Stmt("SELECT * FROM " + table + " WHERE VOREPL_UPD >= ?", true);
+  SQLLEN len = static_cast<SQLLEN>(std::strlen(kSince));
+  SQLBindParameter(rows, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, len, 0, const_cast<char*>(kSince), len, &len);
+  db.Check(SQLExecute(rows), rows, "select rows");
+  if (Bare::ReadAll(rows) != kRows) throw std::runtime_error("the baseline export did not read every row");
+  SQLFreeHandle(SQL_HANDLE_STMT, rows);
+  db.Commit();
+}
+
+// The baseline of giving ids: the keys of the rows without id, then one
+// update by key per row.
+void BareGiveIds(Bare& db, const std::string& table) {
+  SQLHSTMT keys = db.Stmt("SELECT k FROM " + table + " WHERE (VOREPL_ID IS NULL OR VOREPL_ID = 0)", false);
+  std::vector<std::string> found;
+  char buf[32];
+  SQLLEN ind;
+  while (SQLFetch(keys) == SQL_SUCCESS) {
+    SQLGetData(keys, 1, SQL_C_CHAR, buf, sizeof buf, &ind);
+    found.emplace_back(buf);
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, keys);
+  db.Begin();
+  SQLHSTMT up = db.Stmt("UPDATE " + table + " SET VOREPL_ID = ? WHERE k = ? AND (VOREPL_ID IS NULL OR VOREPL_ID = 0)",
+                        true);
+  SQLINTEGER id = 0;
+  SQLLEN klen = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    id = static_cast<SQLINTEGER>((i + 1) * 100 + 1);
+    klen = static_cast<SQLLEN>(found[i].size());
+    SQLBindParameter(up, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, nullptr);
+    SQLBindParameter(up, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, klen, 0, found[i].data(), klen, &klen);
+    db.Check(SQLExecute(up), up, "update by key");
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, up);
+  db.Commit();
+}
+
+// The baseline of an import: per row the stored row's lookup, then the
+// insert or the update.
+void BareImport(Bare& db, const std::string& table, int version, bool update) {
+  db.Begin();
+  SQLHSTMT look = db.Stmt("SELECT VOREPL_ID, VOREPL_UPD FROM " + table + " WHERE VOREPL_ID = ?", true);
+  std::string list, marks, sets;
+  for (int c = 0; c < 10; ++c) {
+    const std::string sep = c ? ", " : "";
+    list += sep;
+    list += kColumns[c];
+    marks += sep + "?";
+    sets += sep;
+    sets += kColumns[c];
+    sets += " = ?";
+  }
+  SQLHSTMT write = db.Stmt(update ? "UPDATE " + table + " SET " + sets + " WHERE VOREPL_ID = ?"
+                                  : "INSERT INTO " + table + " (" + list + ") VALUES (" + marks + ")",
+                           true);
+  SQLINTEGER id = 0;
+  char buf[64];
+  SQLLEN ind;
+  for (int r = 0; r < kRows; ++r) {
+    std::vector<std::string> v = RowValues(r, version);
+    id = (r + 1) * 100 + 1;
+    v[8] = std::to_string(id);
+    SQLBindParameter(look, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, nullptr);
+    SQLFreeStmt(look, SQL_CLOSE);
+    db.Check(SQLExecute(look), look, "lookup");
+    if (SQLFetch(look) == SQL_SUCCESS) {
+      SQLGetData(look, 1, SQL_C_CHAR, buf, sizeof buf, &ind);
+      SQLGetData(look, 2, SQL_C_CHAR, buf, sizeof buf, &ind);
+    }
+    SQLFreeStmt(look, SQL_CLOSE);
+    SQLLEN lens[10];
+    for (int c = 0; c < 10; ++c) {
+      lens[c] = static_cast<SQLLEN>(v[c].size());
+      SQLBindParameter(write, c + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, std::max<SQLLEN>(lens[c], 1), 0,
+                       v[c].data(), lens[c], &lens[c]);
+    }
+    if (update) SQLBindParameter(write, 11, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &id, 0, nullptr);
+    db.Check(SQLExecute(write), write, update ? "update" : "insert");
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, look);
+  SQLFreeHandle(SQL_HANDLE_STMT, write);
+  db.Commit();
+}
+
+struct Node {
+  std::string dsn;
+  std::string key;
+  std::string index;
+  COdbcTableList tables;
+};
+
+// The export or import on a connection made beforehand: connecting is no
+// statement, and the baseline's connection is open too. Answers the
+// seconds the work took.
+double Export(Node& n, const std::string& file) {
+  COdbcConnection conn;
+  conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
+  conn.SetTableList(&n.tables);
+  std::strcpy(conn.DatabaseId, "01");
+  int r = 0;
+  double s = Seconds([&] { r = conn.TablesToFile(file.c_str(), n.index.c_str(), n.key.c_str(), kSince); });
+  if (r != 0) throw std::runtime_error("export: " + conn.LastError());
+  conn.Close();
+  return s;
+}
+
+double Import(Node& n, const std::string& file) {
+  COdbcConnection conn;
+  conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
+  conn.SetTableList(&n.tables);
+  int r = 0;
+  double s = Seconds([&] { r = conn.FileToTables(file.c_str(), n.index.c_str(), n.key.c_str()); });
+  if (r != 0) throw std::runtime_error("import: " + conn.LastError());
+  conn.Close();
+  return s;
+}
+
+// The best of `rounds` runs of `work`, each after `setup` (not timed): the
+// machine is shared, and the best run is the one least disturbed. Exports
+// are cheap to repeat, and repeated more.
+constexpr int kRounds = 3;
+
+double Best(const std::function<void()>& setup, const std::function<double()>& work, int rounds = kRounds) {
+  double best = 1e30;
+  for (int i = 0; i < rounds; ++i) {
+    setup();
+    best = std::min(best, work());
+  }
+  return best;
+}
+
+// `work` on a fresh bare connection to `dsn`, as a function answering the
+// seconds the work took: like the data layer, which connects anew for each
+// export and import, the baseline meets a server that has not seen its
+// statements yet; connecting is timed for neither.
+std::function<double()> OnFreshConnection(const std::string& dsn, std::function<void(Bare&)> work) {
+  return [dsn, work] {
+    Bare db(dsn);
+    return Seconds([&] { work(db); });
+  };
+}
+
+void Run(const std::string& kind, const std::string& sourceDsn, const std::string& targetDsn,
+         const std::string& work) {
+  Bare source(sourceDsn);
+  Bare target(targetDsn);
+  for (Bare* db : {&source, &target}) {
+    for (const char* t : {"bench", "bench_base"}) {
+      db->Exec(CreateTable(t));
+      db->Exec(std::string("CREATE INDEX ") + t + "_id ON " + t + " (VOREPL_ID)");
+    }
+  }
+  Fill(source, "bench", false);
+  Fill(source, "bench_base", false);
+  static int jobs = 0;
+  ++jobs;
+  Node a{sourceDsn, "SOFTWARE\\Vornak\\Kestrum\\BenchA" + std::to_string(getpid()) + "_" + std::to_string(jobs),
+         work + "/" + kind + "a.st", {}};
+  Node b{targetDsn, "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()) + "_" + std::to_string(jobs),
+         work + "/" + kind + "b.st", {}};
+  a.tables.Add("BENCH", 1, 2);
+  b.tables.Add("BENCH", 1, 2);
+  const std::string file1 = work + "/" + kind + "1.dat";
+  const std::string file2 = work + "/" + kind + "2.dat";
+  auto nothing = [] {};
+
+  double base = Best([&] { source.Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
+                     OnFreshConnection(sourceDsn, [](Bare& db) {
+                       BareGiveIds(db, "bench_base");
+                       BareExport(db, "bench_base");
+                     }));
+  double ours = Best([&] { source.Exec("UPDATE bench SET VOREPL_ID = NULL"); }, [&] { return Export(a, file1); });
+  Report(kind, "first export (gives 100k ids)", ours, base, 2.0);
+  // Giving ids left dead row versions behind; both tables start the next
+  // measurements cleaned alike, not at autovacuum's whim.
+  if (kind == "PostgreSQL")
+    for (const char* t : {"bench", "bench_base"}) source.Exec(std::string("VACUUM ANALYZE ") + t);
+
+  base = Best(nothing, OnFreshConnection(sourceDsn, [](Bare& db) { BareExport(db, "bench_base"); }), 3 * kRounds);
+  ours = Best(nothing, [&] { return Export(a, file1); }, 3 * kRounds);
+  Report(kind, "export of 100k rows", ours, base, 1.5);
+
+  // Each round starts from an empty table, and the file counts as new.
+  auto emptyTarget = [&](const char* table) {
+    target.Exec(std::string("DROP TABLE ") + table);
+    target.Exec(CreateTable(table));
+    target.Exec(std::string("CREATE INDEX ") + table + "_id ON " + table + " (VOREPL_ID)");
+  };
+  auto forgetFile = [&] {
+    std::filesystem::remove(b.index);
+    CRegistryKey(nullptr, b.key.c_str()).WriteInt(0, "01");
+  };
+  base = Best([&] { emptyTarget("bench_base"); }, OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 0, false); }));
+  ours = Best(
+      [&] {
+        emptyTarget("bench");
+        forgetFile();
+      },
+      [&] { return Import(b, file1); });
+  Report(kind, "import of 100k new rows", ours, base, 1.5);
+
+  source.Exec("UPDATE bench SET c3 = c3 + 1, VOREPL_UPD = '2024-06-01 00:00:00'");
+  Export(a, file2);
+  // Each round finds the rows older than the file's.
+  auto ageRows = [&](const char* table) {
+    target.Exec(std::string("UPDATE ") + table + " SET VOREPL_UPD = '2024-01-01 00:00:00'");
+  };
+  base = Best([&] { ageRows("bench_base"); }, OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 1, true); }));
+  ours = Best(
+      [&] {
+        ageRows("bench");
+        forgetFile();
+      },
+      [&] { return Import(b, file2); });
+  Report(kind, "import of 100k updates", ours, base, 1.5);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::trunc);
+  out << text;
+}
+
+int Main() {
+  const char* w = std::getenv("KESTRUM_BENCH_WORK");
+  std::string work = w && *w ? w : "/tmp";
+  work += "/odbc-bench-" + std::to_string(getpid());
+  std::filesystem::create_directories(work);
+  if (!std::getenv("KESTRUM_REGISTRY")) setenv("KESTRUM_REGISTRY", (work + "/registry.db").c_str(), 1);
+  WriteFile(work + "/odbcinst.ini",
+            "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
+            "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n");
+  const char* port = std::getenv("KESTRUM_TEST_PG_PORT");
+  std::string ini;
+  for (const char* n : {"a", "b"})
+    ini += std::string("[bench_sqlite_") + n + "]\nDriver=SQLite3\nDatabase=" + work + "/" + n + ".db\n\n";
+  if (port) {
+    ini += "[bench_pg_admin]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::string(port) +
+           "\nDatabase=postgres\n\n";
+    for (const char* n : {"a", "b"})
+      ini += std::string("[bench_pg_") + n + "]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + port +
+             "\nDatabase=kestrum_bench_" + n + "\n\n";
+  }
+  WriteFile(work + "/odbc.ini", ini);
+  setenv("ODBCSYSINI", work.c_str(), 1);
+  setenv("ODBCINI", (work + "/odbc.ini").c_str(), 1);
+
+  std::printf("%d rows of a 10-column table; each figure beside the bare driver running the same statements\n",
+              kRows);
+  try {
+    Run("SQLite", "bench_sqlite_a", "bench_sqlite_b", work);
+    if (port) {
+      {
+        Bare admin("bench_pg_admin");
+        for (const char* n : {"a", "b"}) {
+          admin.Exec(std::string("DROP DATABASE IF EXISTS kestrum_bench_") + n);
+          admin.Exec(std::string("CREATE DATABASE kestrum_bench_") + n);
+        }
+      }
+      Run("PostgreSQL", "bench_pg_a", "bench_pg_b", work);
+      Bare admin("bench_pg_admin");
+      for (const char* n : {"a", "b"}) admin.Exec(std::string("DROP DATABASE kestrum_bench_") + n + " WITH (FORCE)");
+    } else {
+      std::printf("PostgreSQL: KESTRUM_TEST_PG_PORT is not set (scripts/bench starts a server); skipped\n");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+    return 1;
+  }
+  std::filesystem::remove_all(work);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrum
+
+int main() { return kestrum::Main(); }

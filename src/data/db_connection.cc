@@ -1,0 +1,165 @@
+#include "data/db_connection.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/exchange_file_reader.h"
+#include "data/exchange_file_writer.h"
+#include "data/repl_table.h"
+#include "data/table_list.h"
+#include "data/vo_db_exp.h"
+#include "engine/registry/registry_key.h"
+#include "platform/text_field.h"
+
+namespace kestrum {
+
+namespace {
+
+constexpr char kExchangeSeq[] = "ExchangeSeq";
+
+}  // namespace
+
+bool IsTwoDigitDatabaseId(const std::string& id) {
+  return id.size() == 2 && id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9';
+}
+
+CDBConnection::CDBConnection() = default;
+CDBConnection::~CDBConnection() = default;
+
+CReplTable* CDBConnection::GetTable() {
+  ResetStatistics();
+  return table_.get();
+}
+
+void CDBConnection::Close() { table_.reset(); }
+
+int CDBConnection::Fail(int result, const std::string& why) {
+  error_ = why;
+  return result;
+}
+
+std::string CDBConnection::GetSinceTime() const { return table_ ? table_->GetSinceTime() : std::string(); }
+
+int CDBConnection::CommitIdIndex() {
+  if (!table_ || table_->IdIndexPath().empty()) return 1;
+  return table_->CommitIdIndex();
+}
+
+int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPath, const char* keyPath,
+                                const char* since) {
+  error_.clear();
+  CReplTable* table = GetTable();
+  const std::string path = exchangePath ? exchangePath : "";
+  const std::string databaseId(DatabaseId, strnlen(DatabaseId, sizeof DatabaseId));
+  const std::string sinceTime = since ? since : "";
+  if (table == nullptr) return Fail(-1, "the connection has no table object to export with");
+  // The id goes into every new VOREPL_ID: anything but two digits would
+  // make ids that are no numbers, or collide with another node's.
+  if (!IsTwoDigitDatabaseId(databaseId))
+    return Fail(-1, "the database id \"" + databaseId + "\" is not two decimal digits; set the job's database id");
+  if (!FitsField(sinceTime, exchange_format::kSinceTimeWidth))
+    return Fail(-1, "the since-time \"" + sinceTime + "\" is longer than 24 characters");
+
+  Result<std::unique_ptr<ExchangeFileWriter>> created = ExchangeFileWriter::Create(path);
+  if (!created.ok()) return Fail(2, "the exchange file cannot be created: " + created.status().message());
+  std::unique_ptr<ExchangeFileWriter> writer = std::move(*created);
+  // A failed export leaves no file behind: a partial one must not be sent.
+  auto abandon = [&](const std::string& why) {
+    writer.reset();
+    std::remove(path.c_str());
+    table->Close();
+    return Fail(-1, why);
+  };
+
+  int sequence = 0;
+  {
+    CRegistryKey key(nullptr, keyPath ? keyPath : "");
+    if (!key.IsOpen() || !key.IncrementInt(1, &sequence, kExchangeSeq))
+      return abandon("the exchange sequence cannot be raised: " + key.status().message());
+  }
+  if (Status st = writer->WriteHeader(databaseId, static_cast<uint32_t>(sequence)); !st.ok())
+    return abandon(st.message());
+  table->AttachFiles(writer.get(), idIndexPath ? idIndexPath : "", keyPath ? keyPath : "");
+  try {
+    for (int i = 0; table_list_ != nullptr && i < table_list_->GetCount(); ++i) {
+      if (!table_list_->IsSelected(i) || table_list_->ReplColumnCount(i) != 2) continue;
+      const std::string name = table_list_->GetName(i);
+      if (table->TableToFile(name, sinceTime, databaseId) != 0)
+        return abandon("table " + name + ": " + table->LastError());
+    }
+    if (Status st = writer->Close(); !st.ok()) return abandon(st.message());
+    if (Status st = table->FinishIdIndex(); !st.ok()) return abandon(st.message());
+  } catch (...) {
+    abandon("");
+    throw;
+  }
+  table->Close();
+  return 0;
+}
+
+int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath) {
+  error_.clear();
+  CReplTable* table = GetTable();
+  const std::string path = exchangePath ? exchangePath : "";
+  if (table == nullptr) return Fail(-1, "the connection has no table object to import with");
+  Result<std::unique_ptr<ExchangeFileReader>> opened = ExchangeFileReader::Open(path);
+  if (!opened.ok()) return Fail(2, "the exchange file cannot be read: " + opened.status().message());
+  std::unique_ptr<ExchangeFileReader> reader = std::move(*opened);
+  const std::string sender = reader->database_id();
+  // The sender's id names a registry value; only two digits are an id.
+  if (!IsTwoDigitDatabaseId(sender))
+    return Fail(2, "the exchange file " + path + " names the sender \"" + sender +
+                       "\", which is no two-digit database id; the file is refused");
+  std::memcpy(DatabaseId, sender.c_str(), 3);
+  // Our senders number their files up from 1 within 31 bits; a larger
+  // number would mark every later file as applied.
+  if (reader->sequence() > static_cast<uint32_t>(INT32_MAX))
+    return Fail(2, "the exchange file " + path + " carries the sequence number " +
+                       std::to_string(reader->sequence()) + ", which no sender gives; the file is refused");
+  const int sequence = static_cast<int>(reader->sequence());
+  table->AttachFiles(reader.get(), idIndexPath ? idIndexPath : "", keyPath ? keyPath : "");
+
+  CRegistryKey key(nullptr, keyPath ? keyPath : "");
+  Result<int> applied = key.IsOpen() ? key.ReadIntChecked(sender.c_str()) : Result<int>(key.status());
+  if (!applied.ok())
+    return Fail(-1, "the sequence number of the files applied from database " + sender +
+                        " cannot be read: " + applied.status().message());
+  if (static_cast<uint32_t>(sequence) <= static_cast<uint32_t>(*applied)) {
+    table->Close();
+    return 1;
+  }
+
+  auto rollBack = [&](const std::string& why) {
+    Rollback();
+    table->Close();
+    return Fail(-1, why);
+  };
+  if (BeginTrans() != 0) return rollBack("a transaction cannot be started: " + transaction_error_);
+  try {
+    for (int i = 0; table_list_ != nullptr && i < table_list_->GetCount(); ++i) {
+      if (!table_list_->IsSelected(i) || table_list_->ReplColumnCount(i) != 2) continue;
+      const std::string name = table_list_->GetName(i);
+      if (table->FileToTable(name) != 0) return rollBack("table " + name + ": " + table->LastError());
+    }
+    if (Status st = table->PrepareImportedIds(); !st.ok()) return rollBack(st.message());
+    if (Commit() != 0) return rollBack("the changes cannot be committed: " + transaction_error_);
+  } catch (...) {
+    Rollback();
+    table->Close();
+    throw;
+  }
+  table->Close();
+  // Only now is the file applied: a file whose import failed comes again.
+  if (!key.WriteInt(sequence, sender.c_str()))
+    throw CvoDBExp("the rows of " + path + " were applied, but its sequence number " + std::to_string(sequence) +
+                       " cannot be stored: " + key.status().message() +
+                       " (applying the file again changes nothing)",
+                   14);
+  if (Status st = table->InstallImportedIds(); !st.ok())
+    throw CvoDBExp("the rows of " + path + " were applied, but the id index cannot take the ids of the rows " +
+                       "inserted: " + st.message() + "; a deletion of these rows may not be sent",
+                   14);
+  return 0;
+}
+
+}  // namespace kestrum

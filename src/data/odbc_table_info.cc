@@ -1,0 +1,104 @@
+#include "data/odbc_table_info.h"
+
+#include <cctype>
+
+#include "data/odbc_columns_recordset.h"
+#include "data/odbc_database.h"
+#include "data/odbc_tables_recordset.h"
+
+namespace kestrum {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool PlainIdentifier(std::string_view s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// The index among `names` of the match for `wanted`: the exact spelling,
+// else the only one equal in any case. -1 when none, -2 when ambiguous.
+template <typename T, typename Name>
+int Match(const std::vector<T>& items, std::string_view wanted, Name name) {
+  int found = -1;
+  int count = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (name(items[i]) == wanted) return static_cast<int>(i);
+    if (SameNameAnyCase(name(items[i]), wanted)) {
+      if (count == 0) found = static_cast<int>(i);
+      ++count;
+    }
+  }
+  return count > 1 ? -2 : found;
+}
+
+}  // namespace
+
+bool SameNameAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+Result<OdbcTableInfo> OdbcTableInfo::Resolve(COdbcDatabase& database, std::string_view name) {
+  struct Candidate {
+    std::string schema;
+    std::string name;
+  };
+  std::vector<Candidate> tables;
+  {
+    COdbcTablesRecordset rs;
+    rs.Open(database, nullptr, nullptr, "TABLE");
+    while (rs.MoveNext()) tables.push_back({rs.Schema(), rs.TableName()});
+  }
+  int at = Match(tables, name, [](const Candidate& c) -> const std::string& { return c.name; });
+  if (at == -2)
+    return Status::Error("the name " + std::string(name) +
+                         " matches several tables that differ only in the case of their names; rename one");
+  if (at < 0) return Status::Error("the database has no table named " + std::string(name));
+
+  OdbcTableInfo info;
+  info.schema_ = tables[at].schema;
+  info.name_ = tables[at].name;
+  info.quote_ = database.IdentifierQuote();
+  if (info.quote_.empty() && (!PlainIdentifier(info.name_) || (!info.schema_.empty() && !PlainIdentifier(info.schema_))))
+    return Status::Error("the driver cannot quote names, and the table name " + info.name_ +
+                         " is not a plain name of letters, digits and underscores");
+  info.sql_name_ = (info.schema_.empty() ? "" : info.Quote(info.schema_) + ".") + info.Quote(info.name_);
+  COdbcColumnsRecordset rs;
+  rs.Open(database, info.schema_.empty() ? nullptr : info.schema_.c_str(), info.name_.c_str(), nullptr);
+  while (rs.MoveNext()) {
+    // The name pattern of some drivers also matches other schemas' tables.
+    if (rs.TableName() != info.name_ || (!info.schema_.empty() && rs.Schema() != info.schema_)) continue;
+    info.columns_.push_back({rs.ColumnName(), rs.DataType()});
+  }
+  if (info.columns_.empty()) return Status::Error("the catalogue lists no columns for table " + info.name_);
+  return info;
+}
+
+int OdbcTableInfo::FindColumn(std::string_view name) const {
+  int at = Match(columns_, name, [](const Column& c) -> const std::string& { return c.name; });
+  return at >= 0 ? at : -1;
+}
+
+std::string OdbcTableInfo::SqlColumn(std::string_view name) const {
+  int at = FindColumn(name);
+  if (at < 0 || (quote_.empty() && !PlainIdentifier(columns_[at].name))) return std::string();
+  return Quote(columns_[at].name);
+}
+
+std::string OdbcTableInfo::Quote(std::string_view identifier) const {
+  if (quote_.empty()) return std::string(identifier);
+  std::string out = quote_;
+  for (char c : identifier) {
+    out += c;
+    if (quote_.size() == 1 && c == quote_[0]) out += c;
+  }
+  return out + quote_;
+}
+
+}  // namespace kestrum

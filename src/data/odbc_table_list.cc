@@ -1,0 +1,50 @@
+#include "data/odbc_table_list.h"
+
+#include "data/odbc_columns_recordset.h"
+#include "data/odbc_connection.h"
+#include "data/odbc_tables_recordset.h"
+#include "data/sql_exception.h"
+
+namespace kestrum {
+
+int COdbcTableList::Enumerate(CDBConnection& conn) {
+  error_.clear();
+  auto* odbc = dynamic_cast<COdbcConnection*>(&conn);
+  if (odbc == nullptr) {
+    error_ = "the connection is not an ODBC connection";
+    return 1;
+  }
+  COdbcDatabase& database = odbc->Database();
+  if (!database.IsConnected()) return 0;
+  std::vector<CatalogueTable> catalogue;
+  try {
+    struct Found {
+      std::string schema;
+      std::string name;
+    };
+    std::vector<Found> tables;
+    {
+      COdbcTablesRecordset rs;
+      rs.Open(database, nullptr, nullptr, "TABLE");
+      while (rs.MoveNext()) tables.push_back({rs.Schema(), rs.TableName()});
+    }
+    for (const Found& t : tables) {
+      CatalogueTable table;
+      table.name = t.name;
+      COdbcColumnsRecordset rs;
+      rs.Open(database, t.schema.empty() ? nullptr : t.schema.c_str(), t.name.c_str(), nullptr);
+      while (rs.MoveNext()) {
+        if (rs.TableName() != t.name) continue;
+        table.columns.push_back({rs.ColumnName(), static_cast<short>(rs.DataType())});
+      }
+      catalogue.push_back(std::move(table));
+    }
+  } catch (const CSQLException& e) {
+    error_ = "the tables of the database cannot be read: " + e.Message();
+    return 1;
+  }
+  MergeCatalogue(catalogue);
+  return 0;
+}
+
+}  // namespace kestrum

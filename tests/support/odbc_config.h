@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace kestrum::test {
+
+// The library paths of Debian's ODBC drivers.
+extern const char kSqliteDriverPath[];
+extern const char kPostgresDriverPath[];
+
+// Private unixODBC configuration for one test process: odbcinst.ini and
+// odbc.ini in a temporary directory, named by ODBCSYSINI and ODBCINI, so
+// that tests register drivers and data sources without touching /etc.
+class OdbcConfig final {
+ public:
+  // The process's configuration, made on first use (before any connection).
+  static OdbcConfig& Get();
+
+  // Adds (or replaces) data source `name` with `attributes` (key to value).
+  void AddDataSource(const std::string& name, const std::map<std::string, std::string>& attributes);
+  void RemoveDataSource(const std::string& name);
+  const std::string& directory() const { return directory_; }
+
+ private:
+  OdbcConfig();
+  ~OdbcConfig();
+  void WriteDataSources();
+
+  std::mutex mutex_;
+  std::string directory_;
+  std::map<std::string, std::map<std::string, std::string>> sources_;
+};
+
+}  // namespace kestrum::test
