@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/action_runners.h"
 #include "engine/action_table.h"
 #include "engine/param_record_factory.h"
 #include "engine/state_stream.h"
@@ -70,6 +71,13 @@ int CJobAction::Save(CStateStream& stream) const {
   const ActionType* type = FindKnownActionType(actionId);
   std::unique_ptr<CParamRecord> fallback = CreateParamRecord(type ? type->configType : 1);
   return fallback->Save(stream);
+}
+
+int CJobAction::Run(CNodeCoreService* context, CJob& job) {
+  const ActionType* type = FindKnownActionType(actionId);
+  if (type == nullptr) return 0;
+  ActionRunner runner = RunnerFunction(type->runner);
+  return runner != nullptr ? runner(record_, context, job) : 0;
 }
 
 std::unique_ptr<CJobAction> CJobAction::Clone() const {

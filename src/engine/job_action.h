@@ -7,6 +7,8 @@
 
 namespace kestrum {
 
+class CJob;
+class CNodeCoreService;
 class CStateStream;
 
 // One action of a job: its action kind (an action-table id) and its
@@ -28,6 +30,11 @@ class CJobAction final {
   // Writes the stored form. An action without a record writes its kind's
   // default record, so the document stays readable.
   int Save(CStateStream& stream) const;
+
+  // Runs the action through its kind's runner with the record, the runner
+  // context and the job; answers the runner's 0 or 1. An id that no kind
+  // has runs nothing and answers 0.
+  int Run(CNodeCoreService* context, CJob& job);
 
   // An action with the same id and reserved field owning a copy of the
   // record.

@@ -1,0 +1,38 @@
+#include "engine/run_dates.h"
+
+#include <cstdio>
+
+namespace kestrum {
+
+std::string FormatRunDate(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+bool IsRunDate(std::string_view text) {
+  // "YYYY-MM-DD HH:MM:SS": digits everywhere but the four separators.
+  if (text.size() != 19) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+    if (separator) {
+      if (c != (i == 10 ? ' ' : (i < 10 ? '-' : ':'))) return false;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  auto number = [&](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int month = number(5, 2), day = number(8, 2);
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && number(11, 2) <= 23 && number(14, 2) <= 59 &&
+         number(17, 2) <= 59;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace kestrum {
+
+// The run dates a job keeps under its registry key.
+// A slave's time of its last export whose cabinet was placed.
+inline constexpr char kLastDate[] = "LastDate";
+// The since-time of the job's next export.
+inline constexpr char kLastSuccDate[] = "LastSuccDate";
+// What a missing run date counts as.
+inline constexpr char kNoRunDate[] = "1990-01-01 01:01:01";
+
+// `when` as local time in the run-date form "%4d-%02d-%02d %02d:%02d:%02d".
+std::string FormatRunDate(std::time_t when);
+
+// True when `text` has exactly the run-date form with a valid date and
+// time; texts in that form compare in time order byte by byte.
+bool IsRunDate(std::string_view text);
+
+}  // namespace kestrum

@@ -1,0 +1,36 @@
+#include "driver/job_driver.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/job.h"
+
+namespace kestrum::test {
+
+Result<int> RunJobAndWait(CJobManager& manager, int id, int kind, int timeoutMs) {
+  const std::string named = "job " + std::to_string(id);
+  auto job = std::dynamic_pointer_cast<CJob>(manager.FindJob(id));
+  if (!job) return Status::Error("there is no " + named + " in the job set");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto pause = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::chrono::steady_clock::now() < deadline;
+  };
+  // A job that is busy (or retrying a failed run) drops a run request:
+  // wait until it waits, starting it when it stopped.
+  while (job->GetState() != CNodeService::kWaiting) {
+    if (job->GetState() == CNodeService::kStopped && !job->HasThread()) manager.ActivateJobById(id);
+    if (!pause()) return Status::Error(named + " did not become ready to run in time");
+  }
+  const int before = job->GetRunsCompleted();
+  if (manager.RunJobById(id, kind) != 0) return Status::Error(named + " cannot be run");
+  while (job->GetRunsCompleted() == before) {
+    if (!job->HasThread()) return Status::Error(named + " stopped without running");
+    if (!pause()) return Status::Error(named + " did not finish its run in time");
+  }
+  return job->GetLastRunResult();
+}
+
+}  // namespace kestrum::test

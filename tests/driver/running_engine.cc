@@ -1,0 +1,99 @@
+#include "driver/running_engine.h"
+
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/action_table.h"
+#include "driver/job_driver.h"
+#include "engine/param_record_factory.h"
+#include "platform/text_field.h"
+
+namespace kestrum::test {
+
+std::ostream& operator<<(std::ostream& out, const LogLine& line) {
+  return out << "{" << line.jobId << ", \"" << line.message << "\", \"" << line.parameter << "\"}";
+}
+
+std::vector<LogLine> ParseLogLines(const std::string& text) {
+  std::vector<LogLine> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    // "<24-character time>; <id>; <message>; <parameter>"
+    std::string line = text.substr(start, end - start);
+    LogLine parsed;
+    size_t idAt = line.find("; ");
+    size_t messageAt = line.find("; ", idAt + 2);
+    size_t parameterAt = line.find("; ", messageAt + 2);
+    if (idAt == std::string::npos || messageAt == std::string::npos || parameterAt == std::string::npos) {
+      throw std::runtime_error("not a log line: " + line);
+    }
+    parsed.jobId = std::stoi(line.substr(idAt + 2, messageAt - idAt - 2));
+    parsed.message = line.substr(messageAt + 2, parameterAt - messageAt - 2);
+    parsed.parameter = line.substr(parameterAt + 2);
+    lines.push_back(parsed);
+  }
+  return lines;
+}
+
+RunningEngine::RunningEngine() : logPath_(dir_.File("activity.log")) {
+  context_ = std::make_unique<EngineContext>();
+  manager().CreateBuiltInServices();
+  CLogSettings settings;
+  CopyToField(settings.fileName, sizeof settings.fileName, logPath_);
+  settings.inTempDirectory = 0;
+  log().SetSettings(settings);
+  manager().StartAll();
+  for (int i = 0; log().GetState() != CNodeService::kWaiting; ++i) {
+    if (i == 20000) throw std::runtime_error("the activity log did not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+RunningEngine::~RunningEngine() { context_.reset(); }
+
+std::shared_ptr<CJob> RunningEngine::Add(std::shared_ptr<CJob> job) {
+  manager().AddJob(job);
+  return job;
+}
+
+std::vector<LogLine> RunningEngine::Lines() {
+  log().Flush();
+  std::ifstream in(logPath_, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return ParseLogLines(bytes.str());
+}
+
+std::vector<LogLine> RunningEngine::LinesOf(int jobId) {
+  std::vector<LogLine> mine;
+  for (LogLine& line : Lines()) {
+    if (line.jobId == jobId) mine.push_back(std::move(line));
+  }
+  return mine;
+}
+
+int RunningEngine::RunAndWait(int id, int kind) {
+  Result<int> r = RunJobAndWait(manager(), id, kind, 60000);
+  return r.ok() ? *r : -1;
+}
+
+std::shared_ptr<CJob> NewJob(int id, const std::string& name) {
+  auto job = std::make_shared<CJob>();
+  job->GetIdentity().SetId(id);
+  job->GetIdentity().SetName(name);
+  job->GetIdentity().retryDelay = 10;
+  return job;
+}
+
+std::unique_ptr<CJobAction> NewAction(const std::string& name) {
+  for (const ActionType& t : ActionTypes()) {
+    if (name == t.name) return std::make_unique<CJobAction>(t.id, CreateParamRecord(t.configType));
+  }
+  throw std::runtime_error("no action kind " + name);
+}
+
+}  // namespace kestrum::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/activity_log.h"
+#include "engine/engine_context.h"
+#include "engine/job.h"
+#include "engine/job_manager.h"
+#include "support/scoped_registry.h"
+#include "support/temp_dir.h"
+
+namespace kestrum::test {
+
+// One line of the activity log, without its time.
+struct LogLine {
+  int jobId = 0;
+  std::string message;
+  std::string parameter;
+
+  bool operator==(const LogLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const LogLine& line);
+
+// The log lines of `text` (the file's bytes), in order.
+std::vector<LogLine> ParseLogLines(const std::string& text);
+
+// A started engine as the console runs it, with a registry and an activity
+// log file of its own in a temporary directory: built-in services made and
+// started, jobs added by the test.
+class RunningEngine final {
+ public:
+  RunningEngine();
+  ~RunningEngine();
+
+  CJobManager& manager() { return context_->JobManager(); }
+  CActivityLog& log() { return *manager().GetActivityLog(); }
+  const std::string& LogPath() const { return logPath_; }
+  TempDir& dir() { return dir_; }
+
+  // Adds `job` to the job manager and answers it.
+  std::shared_ptr<CJob> Add(std::shared_ptr<CJob> job);
+
+  // Every line logged so far, once the activity log has written what it
+  // had queued.
+  std::vector<LogLine> Lines();
+  // The lines of job `jobId`.
+  std::vector<LogLine> LinesOf(int jobId);
+
+  // Runs job `id` with trigger `kind` through the job manager and waits
+  // until the run ended; answers the run's result (0 or 1), or -1 when it
+  // did not end in time.
+  int RunAndWait(int id, int kind);
+
+ private:
+  TempDir dir_;
+  ScopedRegistry registry_;
+  std::string logPath_;
+  std::unique_ptr<EngineContext> context_;
+};
+
+// A job with `id` and `name` and its settings' defaults.
+std::shared_ptr<CJob> NewJob(int id, const std::string& name);
+// A new action of the kind named `name`, with its default record.
+std::unique_ptr<CJobAction> NewAction(const std::string& name);
+
+}  // namespace kestrum::test

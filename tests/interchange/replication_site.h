@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/running_engine.h"
+#include "engine/job.h"
+#include "support/temp_dir.h"
+#include "support/test_databases.h"
+
+namespace kestrum::test {
+
+// A clock the jobs of a test share: each reading is one second after the
+// one before, so every run date and every row stamp differs.
+class TestClock final {
+ public:
+  explicit TestClock(std::time_t start) : next_(start) {}
+
+  std::time_t Tick() { return next_++; }
+  // The time the next reading will give, without taking it.
+  std::time_t Peek() const { return next_.load(); }
+  void Set(std::time_t when) { next_ = when; }
+  // A reading in the run-date form.
+  std::string TickText();
+
+ private:
+  std::atomic<std::time_t> next_;
+};
+
+// Local time `y-mo-d h:mi:s` as seconds since the epoch.
+std::time_t LocalTime(int y, int mo, int d, int h, int mi, int s);
+
+// Jobs of one installation in a running engine: each with its database,
+// its local exchange directory under the site and one "File Transport"
+// action whose mailbox is the site's shared mailbox directory.
+class ReplicationSite final {
+ public:
+  ReplicationSite();
+
+  // Adds job `id` named `name` for `db` with two-digit `databaseId`,
+  // selecting `tables`; its run dates come from the site's clock.
+  std::shared_ptr<CJob> AddJob(int id, const std::string& name, const std::string& databaseId, bool master,
+                               TestDatabase& db, const std::vector<std::string>& tables);
+
+  int Send(int id) { return engine_.RunAndWait(id, 0); }
+  int Receive(int id) { return engine_.RunAndWait(id, 1); }
+
+  const std::string& Mailbox() const { return mailbox_; }
+  // The local exchange directory of job `id`, with its trailing "/".
+  std::string LocalDir(int id) const;
+  // The names in the mailbox and in job `id`'s local exchange directory.
+  std::vector<std::string> MailboxFiles() const;
+  std::vector<std::string> LocalFiles(int id) const;
+
+  // Registry value `name` under job `id`'s key; "" when missing.
+  std::string Value(int id, const std::string& name) const;
+  void SetValue(int id, const std::string& name, const std::string& value);
+
+  // The log lines of job `id`.
+  std::vector<LogLine> LinesOf(int id) { return engine_.LinesOf(id); }
+  RunningEngine& engine() { return engine_; }
+  TestClock& clock() { return clock_; }
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  RunningEngine engine_;
+  TestClock clock_;
+  std::string mailbox_;
+};
+
+// The names in directory `path`, sorted.
+std::vector<std::string> ListDir(const std::string& path);
+// Runs `command` with /bin/sh; answers its exit status.
+int Shell(const std::string& command);
+
+}  // namespace kestrum::test
