@@ -5,6 +5,7 @@
 
 #include "data/db_connection.h"
 #include "engine/state_stream.h"
+#include "platform/com/com_runtime.h"
 
 namespace kestrum {
 
@@ -33,6 +34,12 @@ int CJob::RunActions() {
       ++job.runsCompleted_;
     }
   } completion{*this};
+  // The actions create their components on this thread, for this run only;
+  // COM is set up before them and taken down after, also when one throws.
+  struct ComForRun {
+    ComForRun() { CoInitialize(); }
+    ~ComForRun() { CoUninitialize(); }
+  } com;
   for (int i = 0; i < actions_.GetCount(); ++i) {
     NotifyActionState(i, 1);
     const int r = actions_.GetAt(i)->Run(GetCoreService(), *this);

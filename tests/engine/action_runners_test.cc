@@ -15,6 +15,7 @@
 #include "engine/transport_params.h"
 #include "engine/trigger_kind.h"
 #include "platform/text_field.h"
+#include "support/temp_dir.h"
 
 namespace kestrum {
 namespace {
@@ -153,17 +154,28 @@ TEST_F(ActionRunnersTest, TransportsInARunWithoutDirectionLogOnlyTheirStartLine)
   }
 }
 
-TEST_F(ActionRunnersTest, FTPTransportFailsWithAClearErrorWhileThereIsNoFTPTransport) {
-  for (int kind : {kTriggerSend, kTriggerReceive}) {
-    const int id = 1001 + kind;
-    auto action = NewAction("FTP Transport");
-    EXPECT_EQ(RunAction(id, *action, kind), 1);
-    const Lines lines = engine.LinesOf(id);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (LogLine{id, "Starting FTP Transport for job ", ""}));
-    EXPECT_EQ(lines[1].message, "ERROR : ");
-    EXPECT_NE(lines[1].parameter.find("no FTP transport"), std::string::npos) << lines[1].parameter;
-  }
+// The engine's registry store has no components registered: the FTP
+// transport cannot make its client, and the run's error says so.
+TEST_F(ActionRunnersTest, FTPTransportWithoutItsClientComponentFailsWithWhy) {
+  test::TempDir local;
+  auto job = NewJob(1001, "Runner");
+  CopyToField(job->GetSettings().localDir, sizeof job->GetSettings().localDir, local.path() + "/");
+  auto action = NewAction("FTP Transport");
+  CopyToField(static_cast<CFTPTransportParams*>(action->GetRecord())->address, 255, "127.0.0.1:2121");
+  job->AddAction(std::move(action));
+  engine.Add(job);
+  EXPECT_EQ(engine.RunAndWait(1001, kTriggerReceive), 1);
+  const Lines lines = engine.LinesOf(1001);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (LogLine{1001, "Starting FTP Transport for job ", ""}));
+  EXPECT_EQ(lines[1], (LogLine{1001, "Started receive for job ", "Runner"}));
+  EXPECT_EQ(lines[2].message, "ERROR : ");
+  EXPECT_EQ(lines[2].parameter.rfind("Unable to connect to remote mailbox 127.0.0.1:2121: the FTP client "
+                                     "(VoSock.voFTPClient) cannot be created: ",
+                                     0),
+            0u)
+      << lines[2].parameter;
+  EXPECT_NE(lines[2].parameter.find("not registered"), std::string::npos) << lines[2].parameter;
 }
 
 }  // namespace
