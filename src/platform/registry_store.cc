@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace kestrum {
 
@@ -228,6 +230,7 @@ Result<std::shared_ptr<RegistryStore>> RegistryStore::Open(const std::string& pa
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busy_timeout_ms);
   std::shared_ptr<RegistryStore> store(new RegistryStore(db, path));
+  store->busyTimeoutMs_ = busy_timeout_ms;
   Status st = store->Prepare();
   if (!st.ok()) return st;
   return store;
@@ -238,7 +241,16 @@ Status RegistryStore::Prepare() {
   // WAL lets readers go on while another process writes; FULL makes each
   // commit reach the disk, so a counter never hands out a number twice after
   // a power cut.
-  Status st = Exec("PRAGMA journal_mode=WAL");
+  // Switching a new file to WAL needs a moment's exclusive access, for which
+  // SQLite does not wait: when another process opens the same new store at
+  // the same moment, try again until the busy time-out has passed.
+  int rc = SQLITE_OK;
+  for (int waited = 0;; waited += 10) {
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) != SQLITE_BUSY || waited >= busyTimeoutMs_) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Status st = rc == SQLITE_OK ? Status::Ok() : Fail(rc, "run \"PRAGMA journal_mode=WAL\"");
   if (st.ok()) st = Exec("PRAGMA synchronous=FULL");
   if (!st.ok()) return st;
   int version = 0;

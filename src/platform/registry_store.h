@@ -103,6 +103,7 @@ class RegistryStore final {
   std::mutex mu_;
   sqlite3* db_;
   std::string path_;
+  int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
 };
 
 }  // namespace kestrum

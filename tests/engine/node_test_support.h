@@ -183,8 +183,9 @@ class TestNode final : public CNodeService {
 
  protected:
   int OnTrigger() override {
-    ++runs;
+    // The kind first: tests wait on the run count, then read the kind.
     lastKind = GetTriggerKind();
+    ++runs;
     return Call(work_);
   }
   int OnTimeout() override {
