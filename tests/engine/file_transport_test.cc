@@ -164,8 +164,6 @@ TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
     WriteFile(Mailbox() + "/" + bad, ReadFile(Mailbox() + "/kst02S.02S"));
   EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
   EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"});
-  EXPECT_EQ(ListDir(site_.path()), (Names{"MBox1001", "MBox1002", "MBox1003", "activity.txt", "mailbox"}));
-
   Names logged;
   ASSERT_TRUE(test::WaitUntil([&] {
     std::string text = ReadFile(site_.File("activity.txt"));
@@ -174,6 +172,8 @@ TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
       logged.push_back(text.substr(at + 24, end - at - 24));
     return logged.size() == 5;
   }));
+  // The log writes on its own thread: look at the site only once its lines are there.
+  EXPECT_EQ(ListDir(site_.path()), (Names{"MBox1001", "MBox1002", "MBox1003", "activity.txt", "mailbox"}));
   std::sort(logged.begin(), logged.end());
   const std::string line = "; 1001; Passed over mailbox file with unsafe name ; ";
   EXPECT_EQ(logged, (Names{line + "..S", line + "..\\..\\kst03S.03S", line + "line?..03S",
