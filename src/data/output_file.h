@@ -14,28 +14,32 @@ namespace kestrum {
 // has, the file refuses further writes so that no later write hides it.
 class OutputFile final {
  public:
+  // Whether Close flushes the file to disk, so that it outlives a crash.
+  enum class Sync { kToDisk, kNone };
+
   // Creates `path` anew, replacing a file there.
-  static Result<std::unique_ptr<OutputFile>> Create(const std::string& path);
+  static Result<std::unique_ptr<OutputFile>> Create(const std::string& path, Sync sync = Sync::kToDisk);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Appends `bytes`.
   Status Write(std::string_view bytes);
-  // Writes out the buffer, flushes the file to disk and closes it; the
-  // first failure met is answered.
+  // Writes out the buffer, flushes the file to disk when created with
+  // Sync::kToDisk and closes it; the first failure met is answered.
   Status Close();
   // Bytes written so far, buffered ones included: the offset of the next byte.
   int64_t position() const { return position_; }
   const std::string& path() const { return path_; }
 
  private:
-  OutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  OutputFile(int fd, std::string path, Sync sync) : fd_(fd), path_(std::move(path)), sync_(sync) {}
   Status Flush();
   Status WriteDirect(std::string_view bytes);
 
   int fd_;
   std::string path_;
+  Sync sync_;
   std::string buffer_;
   int64_t position_ = 0;
   Status failure_;
