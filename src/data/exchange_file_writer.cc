@@ -118,12 +118,16 @@ Status ExchangeFileWriter::WriteDeletedIds(CIdSet& ids) {
 }
 
 Status ExchangeFileWriter::WriteLength(int32_t length) {
-  if (Status st = Expect(Stage::kRows, "WriteValue"); !st.ok()) return st;
-  if (column_count_ == 0) return Refuse("table " + table_ + " has no columns to hold a value");
-  std::string s;
-  AppendInt32(&s, length);
-  value_in_row_ = (value_in_row_ + 1) % column_count_;
-  return Put(s);
+  if (stage_ != Stage::kRows || column_count_ == 0 || !failure_.ok()) {
+    if (Status st = Expect(Stage::kRows, "WriteValue"); !st.ok()) return st;
+    return Refuse("table " + table_ + " has no columns to hold a value");
+  }
+  char bytes[4];
+  EncodeInt32(bytes, length);
+  if (++value_in_row_ == column_count_) value_in_row_ = 0;
+  Status st = file_->Write(std::string_view(bytes, sizeof bytes));
+  if (!st.ok()) failure_ = st;
+  return st;
 }
 
 Status ExchangeFileWriter::WriteValue(std::string_view bytes) {

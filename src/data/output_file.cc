@@ -6,10 +6,6 @@
 
 namespace kestrum {
 
-namespace {
-constexpr size_t kBufferSize = 1 << 16;
-}  // namespace
-
 Result<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string& path, Sync sync) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Status::FromErrno("create " + path, errno);
@@ -21,7 +17,7 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status OutputFile::Write(std::string_view bytes) {
+Status OutputFile::WriteThrough(std::string_view bytes) {
   if (!failure_.ok()) return failure_;
   if (fd_ < 0) return Status::Error("write " + path_ + ": the file is already closed", EBADF);
   position_ += static_cast<int64_t>(bytes.size());

@@ -24,7 +24,16 @@ class OutputFile final {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Appends `bytes`.
-  Status Write(std::string_view bytes);
+  Status Write(std::string_view bytes) {
+    // Inline for the common case, a small value that fits the buffer: an
+    // export writes two of them for every value of every row.
+    if (buffer_.size() + bytes.size() <= kBufferSize && fd_ >= 0 && failure_.ok()) {
+      buffer_.append(bytes.data(), bytes.size());
+      position_ += static_cast<int64_t>(bytes.size());
+      return Status::Ok();
+    }
+    return WriteThrough(bytes);
+  }
   // Writes out the buffer, flushes the file to disk when created with
   // Sync::kToDisk and closes it; the first failure met is answered.
   Status Close();
@@ -33,7 +42,11 @@ class OutputFile final {
   const std::string& path() const { return path_; }
 
  private:
+  static constexpr size_t kBufferSize = 1 << 16;
+
   OutputFile(int fd, std::string path, Sync sync) : fd_(fd), path_(std::move(path)), sync_(sync) {}
+  // Write for bytes that do not fit the buffer, and after a failure.
+  Status WriteThrough(std::string_view bytes);
   Status Flush();
   Status WriteDirect(std::string_view bytes);
 
