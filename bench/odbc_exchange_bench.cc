@@ -255,6 +255,10 @@ struct Node {
 // statement, and the baseline's connection is open too. Answers the
 // seconds the work took.
 double Export(Node& n, const std::string& file) {
+  // A send removes the exchange file of an earlier send before it exports
+  // (packing removes it too), so an export creates its file anew rather
+  // than cutting down the last run's.
+  std::filesystem::remove(file);
   COdbcConnection conn;
   conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
   conn.SetTableList(&n.tables);
