@@ -149,11 +149,16 @@ HRESULT CvoFTPClient::ReadReply(std::string_view verb) {
   return E_FAIL;
 }
 
-HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
+HRESULT CvoFTPClient::ReadCompleteReply(std::string_view verb) {
   HRESULT hr;
   do {
     hr = ReadReply(verb);
   } while (hr == S_OK && last_reply_.Preliminary());
+  return hr;
+}
+
+HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
+  HRESULT hr = ReadCompleteReply(verb);
   if (hr != S_OK || last_reply_.Positive()) return hr;
   return Fail(E_FAIL, "The FTP server answered " + std::string(verb) +
                           " with an unexpected reply: " + std::to_string(last_reply_.code) +
@@ -162,11 +167,7 @@ HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
 
 HRESULT CvoFTPClient::SendLine(const std::string& line, std::string_view verb) {
   control_.SendData(line.data(), line.size());
-  HRESULT hr;
-  do {
-    hr = ReadReply(verb);
-  } while (hr == S_OK && last_reply_.Preliminary());
-  return hr;
+  return ReadCompleteReply(verb);
 }
 
 HRESULT CvoFTPClient::SendCommand(std::string_view verb, const std::string* argument,
@@ -192,10 +193,7 @@ HRESULT CvoFTPClient::Connect() {
       return Fail(E_ABORT, "No connection to the FTP server " + host + " on port " +
                                std::to_string(port) + ": " + e.Reason());
     }
-    HRESULT hr;
-    do {
-      hr = ReadReply("the greeting");
-    } while (hr == S_OK && last_reply_.Preliminary());
+    HRESULT hr = ReadCompleteReply("the greeting");
     if (FAILED(hr)) {
       DropConnection();
       return E_ABORT;

@@ -84,6 +84,8 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   // E_ABORT with the reply text as error information for 4xx or 5xx, E_FAIL
   // when none came.
   HRESULT ReadReply(std::string_view verb);
+  // Reads replies until one is not preliminary.
+  HRESULT ReadCompleteReply(std::string_view verb);
   // Reads replies until one is not preliminary; fails unless it is positive.
   HRESULT ReadFinalReply(std::string_view verb);
   // Starts a transfer: PASV, the data connection, the command, and its
