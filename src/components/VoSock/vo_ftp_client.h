@@ -91,6 +91,12 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   // Starts a transfer: PASV, the data connection, the command, and its
   // preliminary reply.
   HRESULT StartTransfer(CTcpSocket& data, const std::string& line, std::string_view verb);
+  // Hands each piece that arrives on `data` to `sink` until the server ends
+  // the transfer, then reads the final reply to `verb`. `what` names the
+  // transfer in error texts; `sink` answers S_OK to go on, or a failure it
+  // has reported and cleaned up after.
+  template <class Sink>
+  HRESULT ReceiveAll(CTcpSocket& data, std::string_view verb, const std::string& what, Sink&& sink);
   HRESULT RequireConnection(const char* what);
   // Closes the control connection after it failed or ended.
   void DropConnection();
