@@ -18,4 +18,12 @@ int COdbcTablesRecordset::Open(COdbcDatabase& database, const char* schema, cons
          statement_.BindColumn(4, SQL_C_CHAR, remarks_, sizeof remarks_);
 }
 
+std::vector<ListedTable> ListBaseTables(COdbcDatabase& database) {
+  std::vector<ListedTable> tables;
+  COdbcTablesRecordset rs;
+  rs.Open(database, nullptr, nullptr, "TABLE");
+  while (rs.MoveNext()) tables.push_back({rs.Schema(), rs.TableName()});
+  return tables;
+}
+
 }  // namespace kestrum

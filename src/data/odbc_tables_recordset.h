@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/odbc_catalog_recordset.h"
 
@@ -31,5 +32,16 @@ class COdbcTablesRecordset final : public OdbcCatalogRecordset {
   char table_type_[128] = {0};
   char remarks_[254] = {0};
 };
+
+// A table as the catalogue lists it: its schema (empty when the driver has
+// none) and its name.
+struct ListedTable {
+  std::string schema;
+  std::string name;
+};
+
+// Every base table ("TABLE") of the data source, in the catalogue's order.
+// Throws a CSQLException when the driver fails.
+std::vector<ListedTable> ListBaseTables(COdbcDatabase& database);
 
 }  // namespace kestrum
