@@ -1,11 +1,11 @@
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
+#include "id_set_util.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "platform/file_util.h"
@@ -15,7 +15,9 @@ namespace kestrum {
 namespace {
 
 using test::ByteBuilder;
+using test::Ids;
 using test::PutInt32At;
+using test::Spill;
 
 constexpr const char* kSince = "2024-05-06 07:08:09";
 
@@ -36,17 +38,6 @@ std::string Slurp(const std::string& path) {
   return r.ok() ? *r : std::string();
 }
 
-void Spill(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good());
-}
-
-CIdSet Ids(std::initializer_list<int32_t> ids) {
-  CIdSet s;
-  for (int32_t id : ids) s.Add(id);
-  return s;
-}
 
 // The file that the tests below write and damage: table A (two columns, two
 // deleted ids, two rows) then table B (one column, no deletion, one row
