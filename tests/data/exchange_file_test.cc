@@ -6,6 +6,7 @@
 
 #include "byte_builder.h"
 #include "id_set_util.h"
+#include "malformed_file.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "platform/file_util.h"
@@ -336,8 +337,7 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
   mark_mid_row.Field("T", 40).Int(2).Field("A", 40).Int(4).Field("B", 40).Int(4).Int(0).Int(1).Raw("1");
   Trailer(mark_mid_row, 47, "");
 
-  struct Case { const char* what; std::string bytes; const char* says; };
-  const Case cases[] = {
+  const std::vector<test::MalformedCase> cases = {
       {"empty file", "", "shorter than the 47-byte header"},
       {"shorter than a trailer", t.bytes.substr(0, 20), "shorter than the 47-byte header"},
       {"header without its trailer", t.bytes.substr(0, 46), "shorter than the 47-byte header"},
@@ -367,15 +367,7 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
       {"value in a table without columns", no_columns.str(), "without columns"},
   };
   test::TempDir dir;
-  std::string path = dir.File("bad.dat");
-  for (const Case& c : cases) {
-    Spill(path, c.bytes);
-    Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.status().code(), ExchangeFileReader::kMalformed) << c.what;
-    EXPECT_NE(r.status().message().find(path), std::string::npos) << c.what << ": " << r.status().message();
-    EXPECT_NE(r.status().message().find(c.says), std::string::npos) << c.what << ": " << r.status().message();
-  }
+  test::ExpectEachRefused<ExchangeFileReader>(cases, dir.File("bad.dat"));
 }
 
 TEST(ExchangeFileReader, EveryCutOffFileIsRefusedUnlessItEndsBetweenSections) {

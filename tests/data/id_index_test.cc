@@ -8,6 +8,7 @@
 
 #include "byte_builder.h"
 #include "id_set_util.h"
+#include "malformed_file.h"
 #include "data/id_index_reader.h"
 #include "data/id_index_writer.h"
 #include "platform/file_util.h"
@@ -130,8 +131,7 @@ TEST(IdIndexReader, RefusesMalformedFiles) {
     PutInt32At(&b, at, v);
     return b;
   };
-  struct Case { const char* what; std::string bytes; const char* says; };
-  const Case cases[] = {
+  const std::vector<test::MalformedCase> cases = {
       {"empty file", "", "shorter than its first record"},
       {"shorter than the first record", t.bytes.substr(0, 55), "shorter than its first record"},
       {"record pointing at itself", with_int(last + 4, static_cast<int32_t>(last)), "outside the blocks"},
@@ -146,15 +146,7 @@ TEST(IdIndexReader, RefusesMalformedFiles) {
       {"bytes after the last record", t.bytes + "xy", "outside the blocks"},
   };
   test::TempDir dir;
-  std::string path = dir.File("bad.st");
-  for (const Case& c : cases) {
-    Spill(path, c.bytes);
-    Result<std::unique_ptr<IdIndexReader>> r = IdIndexReader::Open(path);
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.status().code(), IdIndexReader::kMalformed) << c.what;
-    EXPECT_NE(r.status().message().find(path), std::string::npos) << c.what << ": " << r.status().message();
-    EXPECT_NE(r.status().message().find(c.says), std::string::npos) << c.what << ": " << r.status().message();
-  }
+  test::ExpectEachRefused<IdIndexReader>(cases, dir.File("bad.st"));
 }
 
 TEST(IdIndexReader, CutOffAndDamagedFilesNeverCrashIt) {
