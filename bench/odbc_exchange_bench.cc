@@ -1,8 +1,9 @@
 // Export and import of 100,000 changed rows of a 10-column table on SQLite
-// and PostgreSQL. Each figure is the best of a few runs, beside a bare-driver
-// baseline that runs the same statements, prepared, in one transaction, on
-// a fresh connection as the data layer does. Run by scripts/bench, which
-// starts PostgreSQL and sets KESTRUM_TEST_PG_PORT and KESTRUM_REGISTRY.
+// and PostgreSQL. Each figure is the best of a few runs, taken in turns with
+// those of a bare-driver baseline that runs the same statements, prepared,
+// in one transaction, on a fresh connection as the data layer does. Run by
+// scripts/bench, which starts PostgreSQL and sets KESTRUM_TEST_PG_PORT and
+// KESTRUM_REGISTRY.
 // Goals: export and imports within 1.5 times their baseline; the first
 // export, which gives every row its id, within 2 times a bare update-by-key
 // loop plus the export's statements.
@@ -255,6 +256,10 @@ struct Node {
 // statement, and the baseline's connection is open too. Answers the
 // seconds the work took.
 double Export(Node& n, const std::string& file) {
+  // A send removes the exchange file of an earlier send before it exports
+  // (packing removes it too), so an export creates its file anew rather
+  // than cutting down the last run's.
+  std::filesystem::remove(file);
   COdbcConnection conn;
   conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
   conn.SetTableList(&n.tables);
@@ -277,16 +282,38 @@ double Import(Node& n, const std::string& file) {
   return s;
 }
 
-// The best of `rounds` runs of `work`, each after `setup` (not timed): the
-// machine is shared, and the best run is the one least disturbed. Exports
-// are cheap to repeat, and repeated more.
+// The best of `rounds` runs each of the baseline and of ours, each run
+// after its own set-up (not timed): the machine is shared, and the best run
+// is the one least disturbed. The two take turns, the baseline first in
+// every other round, so that both meet the machine's changing load alike.
+// Exports are cheap to repeat, and repeated more.
 constexpr int kRounds = 3;
 
-double Best(const std::function<void()>& setup, const std::function<double()>& work, int rounds = kRounds) {
-  double best = 1e30;
+struct Figures {
+  double ours = 1e30;
+  double base = 1e30;
+};
+
+Figures BestInTurns(const std::function<void()>& baseSetup, const std::function<double()>& base,
+                    const std::function<void()>& oursSetup, const std::function<double()>& ours,
+                    int rounds = kRounds) {
+  Figures best;
+  auto runBase = [&] {
+    baseSetup();
+    best.base = std::min(best.base, base());
+  };
+  auto runOurs = [&] {
+    oursSetup();
+    best.ours = std::min(best.ours, ours());
+  };
   for (int i = 0; i < rounds; ++i) {
-    setup();
-    best = std::min(best, work());
+    if (i % 2 == 0) {
+      runBase();
+      runOurs();
+    } else {
+      runOurs();
+      runBase();
+    }
   }
   return best;
 }
@@ -326,21 +353,22 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
   const std::string file2 = work + "/" + kind + "2.dat";
   auto nothing = [] {};
 
-  double base = Best([&] { source.Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
-                     OnFreshConnection(sourceDsn, [](Bare& db) {
-                       BareGiveIds(db, "bench_base");
-                       BareExport(db, "bench_base");
-                     }));
-  double ours = Best([&] { source.Exec("UPDATE bench SET VOREPL_ID = NULL"); }, [&] { return Export(a, file1); });
-  Report(kind, "first export (gives 100k ids)", ours, base, 2.0);
+  Figures f = BestInTurns([&] { source.Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
+                          OnFreshConnection(sourceDsn,
+                                            [](Bare& db) {
+                                              BareGiveIds(db, "bench_base");
+                                              BareExport(db, "bench_base");
+                                            }),
+                          [&] { source.Exec("UPDATE bench SET VOREPL_ID = NULL"); }, [&] { return Export(a, file1); });
+  Report(kind, "first export (gives 100k ids)", f.ours, f.base, 2.0);
   // Giving ids left dead row versions behind; both tables start the next
   // measurements cleaned alike, not at autovacuum's whim.
   if (kind == "PostgreSQL")
     for (const char* t : {"bench", "bench_base"}) source.Exec(std::string("VACUUM ANALYZE ") + t);
 
-  base = Best(nothing, OnFreshConnection(sourceDsn, [](Bare& db) { BareExport(db, "bench_base"); }), 3 * kRounds);
-  ours = Best(nothing, [&] { return Export(a, file1); }, 3 * kRounds);
-  Report(kind, "export of 100k rows", ours, base, 1.5);
+  f = BestInTurns(nothing, OnFreshConnection(sourceDsn, [](Bare& db) { BareExport(db, "bench_base"); }), nothing,
+                  [&] { return Export(a, file1); }, 3 * kRounds);
+  Report(kind, "export of 100k rows", f.ours, f.base, 1.5);
 
   // Each round starts from an empty table, and the file counts as new.
   auto emptyTarget = [&](const char* table) {
@@ -352,14 +380,14 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
     std::filesystem::remove(b.index);
     CRegistryKey(nullptr, b.key.c_str()).WriteInt(0, "01");
   };
-  base = Best([&] { emptyTarget("bench_base"); }, OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 0, false); }));
-  ours = Best(
-      [&] {
-        emptyTarget("bench");
-        forgetFile();
-      },
-      [&] { return Import(b, file1); });
-  Report(kind, "import of 100k new rows", ours, base, 1.5);
+  f = BestInTurns([&] { emptyTarget("bench_base"); },
+                  OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 0, false); }),
+                  [&] {
+                    emptyTarget("bench");
+                    forgetFile();
+                  },
+                  [&] { return Import(b, file1); });
+  Report(kind, "import of 100k new rows", f.ours, f.base, 1.5);
 
   source.Exec("UPDATE bench SET c3 = c3 + 1, VOREPL_UPD = '2024-06-01 00:00:00'");
   Export(a, file2);
@@ -367,14 +395,14 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
   auto ageRows = [&](const char* table) {
     target.Exec(std::string("UPDATE ") + table + " SET VOREPL_UPD = '2024-01-01 00:00:00'");
   };
-  base = Best([&] { ageRows("bench_base"); }, OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 1, true); }));
-  ours = Best(
-      [&] {
-        ageRows("bench");
-        forgetFile();
-      },
-      [&] { return Import(b, file2); });
-  Report(kind, "import of 100k updates", ours, base, 1.5);
+  f = BestInTurns([&] { ageRows("bench_base"); },
+                  OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 1, true); }),
+                  [&] {
+                    ageRows("bench");
+                    forgetFile();
+                  },
+                  [&] { return Import(b, file2); });
+  Report(kind, "import of 100k updates", f.ours, f.base, 1.5);
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -30,7 +30,14 @@ std::string Trailer(int32_t start, std::string_view since_time) {
 }  // namespace
 
 Result<std::unique_ptr<ExchangeFileWriter>> ExchangeFileWriter::Create(const std::string& path) {
-  Result<std::unique_ptr<OutputFile>> file = OutputFile::Create(path);
+  // Not flushed to disk: only the send that exported the file reads it,
+  // packing it through the page cache into a cabinet that is flushed before
+  // it takes its name (a send removes a file left by an earlier one before
+  // it exports). A crash before the cabinet is complete fails that send, and
+  // the next one writes the file anew under a new sequence number, which is
+  // on disk with the registry. A full disk is still reported, by the writes
+  // here or by the flush of the cabinet beside the file.
+  Result<std::unique_ptr<OutputFile>> file = OutputFile::Create(path, OutputFile::Sync::kNone);
   if (!file.ok()) return file.status();
   return std::unique_ptr<ExchangeFileWriter>(new ExchangeFileWriter(std::move(file.value())));
 }
@@ -111,12 +118,16 @@ Status ExchangeFileWriter::WriteDeletedIds(CIdSet& ids) {
 }
 
 Status ExchangeFileWriter::WriteLength(int32_t length) {
-  if (Status st = Expect(Stage::kRows, "WriteValue"); !st.ok()) return st;
-  if (column_count_ == 0) return Refuse("table " + table_ + " has no columns to hold a value");
-  std::string s;
-  AppendInt32(&s, length);
-  value_in_row_ = (value_in_row_ + 1) % column_count_;
-  return Put(s);
+  if (stage_ != Stage::kRows || column_count_ == 0 || !failure_.ok()) {
+    if (Status st = Expect(Stage::kRows, "WriteValue"); !st.ok()) return st;
+    return Refuse("table " + table_ + " has no columns to hold a value");
+  }
+  char bytes[4];
+  EncodeInt32(bytes, length);
+  if (++value_in_row_ == column_count_) value_in_row_ = 0;
+  Status st = file_->Write(std::string_view(bytes, sizeof bytes));
+  if (!st.ok()) failure_ = st;
+  return st;
 }
 
 Status ExchangeFileWriter::WriteValue(std::string_view bytes) {

@@ -43,8 +43,8 @@ class ExchangeFileWriter final {
   // Ends the section with its trailer; refused inside a row.
   Status EndSection();
 
-  // Writes everything out, flushes it to disk and closes the file; refused
-  // while a section is open.
+  // Writes everything out and closes the file, without flushing it to disk
+  // (the cabinet that carries it is); refused while a section is open.
   Status Close();
 
   const std::string& path() const { return file_->path(); }

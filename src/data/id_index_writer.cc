@@ -11,20 +11,22 @@ namespace kestrum {
 
 namespace ix = id_index_format;
 
-namespace {
+std::string IdIndexHead(std::string_view first) {
+  std::string head;
+  AppendInt32(&head, ix::kVersion);
+  return head + IdIndexRecord(0, first);
+}
 
-std::string Record(int32_t offset, std::string_view name) {
+std::string IdIndexRecord(int32_t countOffset, std::string_view name) {
   std::string r;
   AppendInt32(&r, ix::kMarker);
-  AppendInt32(&r, offset);
+  AppendInt32(&r, countOffset);
   std::string field(ix::kNameWidth, '\0');
   CopyToField(field.data(), ix::kNameWidth, name);
   r += field;
   AppendInt32(&r, 0);
   return r;
 }
-
-}  // namespace
 
 Status IdIndexWriter::Fail(Status st) {
   failure_ = st;
@@ -42,10 +44,7 @@ Status IdIndexWriter::WriteTable(std::string_view name, CIdSet& ids) {
     Result<std::unique_ptr<OutputFile>> file = OutputFile::Create(path_);
     if (!file.ok()) return file.status();
     file_ = std::move(file.value());
-    std::string head;
-    AppendInt32(&head, ix::kVersion);
-    head += Record(0, name);
-    if (Status st = file_->Write(head); !st.ok()) return Fail(st);
+    if (Status st = file_->Write(IdIndexHead(name)); !st.ok()) return Fail(st);
   }
   const int64_t count_at = file_->position();
   // Records hold the offset in 32 bits.
@@ -61,7 +60,7 @@ Status IdIndexWriter::WriteTable(std::string_view name, CIdSet& ids) {
     return Fail(Status::Error("cannot write id index " + path_ + ": the ids of table " + std::string(name) +
                                   " changed while written",
                               EINVAL));
-  block += Record(static_cast<int32_t>(count_at), name);
+  block += IdIndexRecord(static_cast<int32_t>(count_at), name);
   if (Status st = file_->Write(block); !st.ok()) return Fail(st);
   return Status::Ok();
 }

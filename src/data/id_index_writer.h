@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,5 +39,12 @@ class IdIndexWriter final {
   bool closed_ = false;
   Status failure_;
 };
+
+// The start of an id index: the version and the first record, which names
+// table `first`.
+std::string IdIndexHead(std::string_view first);
+// The record that ends the block of table `name` whose id count stands at
+// `countOffset`.
+std::string IdIndexRecord(int32_t countOffset, std::string_view name);
 
 }  // namespace kestrum

@@ -9,11 +9,19 @@ namespace kestrum {
 // The files of the data layer store 32-bit integers least significant byte
 // first, unaligned, whatever the machine's own order.
 
+// Writes `v` as four little-endian bytes at `out`.
+inline void EncodeInt32(char* out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  out[0] = static_cast<char>(u & 0xFF);
+  out[1] = static_cast<char>((u >> 8) & 0xFF);
+  out[2] = static_cast<char>((u >> 16) & 0xFF);
+  out[3] = static_cast<char>((u >> 24) & 0xFF);
+}
+
 // Appends `v` as four little-endian bytes.
 inline void AppendInt32(std::string* out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  const char bytes[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                         static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+  char bytes[4];
+  EncodeInt32(bytes, v);
   out->append(bytes, 4);
 }
 

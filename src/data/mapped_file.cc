@@ -1,22 +1,19 @@
 #include "data/mapped_file.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_util.h"
+
 namespace kestrum {
 
 Result<std::unique_ptr<MappedFile>> MappedFile::Open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::FromErrno("open " + path, errno);
   struct stat sb;
-  if (::fstat(fd, &sb) != 0) {
-    int err = errno;
-    ::close(fd);
-    return Status::FromErrno("stat " + path, err);
-  }
+  Result<int> opened = OpenForReading(path, &sb);
+  if (!opened.ok()) return opened.status();
+  const int fd = *opened;
   if (!S_ISREG(sb.st_mode)) {
     ::close(fd);
     return Status::Error("open " + path + ": not a regular file", EINVAL);

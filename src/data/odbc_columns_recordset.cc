@@ -8,9 +8,6 @@ namespace kestrum {
 
 namespace {
 
-SQLCHAR* Pattern(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
-SQLSMALLINT PatternLength(const char* text) { return text ? SQL_NTS : 0; }
-
 std::string EscapePattern(COdbcDatabase& database, const std::string& name) {
   char escape[8] = {0};
   SQLSMALLINT length = 0;
@@ -28,15 +25,14 @@ std::string EscapePattern(COdbcDatabase& database, const std::string& name) {
 
 int COdbcColumnsRecordset::Open(COdbcDatabase& database, const char* schema, const char* table,
                                 const char* columnPattern) {
-  statement_.Attach(&database, true);
-  if (!statement_.Allocate()) return 0;
+  if (!Allocate(database)) return 0;
   // The table is a name, not a pattern: an unescaped "_" or "%" in it
   // would list the columns of other tables too.
   const std::string name = table ? EscapePattern(database, table) : std::string();
   SQLRETURN rc = SQLColumns(statement_.Handle(), nullptr, 0, Pattern(schema), PatternLength(schema),
                             Pattern(table ? name.c_str() : nullptr), PatternLength(table), Pattern(columnPattern),
                             PatternLength(columnPattern));
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return statement_.ReportError();
+  if (!Started(rc)) return 0;
   return statement_.BindColumn(0, SQL_C_CHAR, catalog_, sizeof catalog_) &&
          statement_.BindColumn(1, SQL_C_CHAR, schema_, sizeof schema_) &&
          statement_.BindColumn(2, SQL_C_CHAR, table_name_, sizeof table_name_) &&
@@ -49,14 +45,6 @@ int COdbcColumnsRecordset::Open(COdbcDatabase& database, const char* schema, con
          statement_.BindColumn(9, SQL_C_SLONG, &num_prec_radix_, sizeof num_prec_radix_) &&
          statement_.BindColumn(10, SQL_C_SLONG, &nullable_, sizeof nullable_) &&
          statement_.BindColumn(11, SQL_C_CHAR, remarks_, sizeof remarks_);
-}
-
-int COdbcColumnsRecordset::MoveNext() { return statement_.Fetch(false); }
-
-void COdbcColumnsRecordset::Close() { statement_.Close(); }
-
-std::string COdbcColumnsRecordset::Text(const char* buffer, int column) const {
-  return statement_.BoundLength(column) < 0 ? std::string() : std::string(buffer);
 }
 
 }  // namespace kestrum

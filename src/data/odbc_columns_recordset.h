@@ -4,25 +4,21 @@
 
 #include <string>
 
-#include "data/odbc_statement.h"
+#include "data/odbc_catalog_recordset.h"
 
 namespace kestrum {
 
 class COdbcDatabase;
 
 // The columns of a table as SQLColumns lists them, one row at a time.
-class COdbcColumnsRecordset final {
+class COdbcColumnsRecordset final : public OdbcCatalogRecordset {
  public:
   COdbcColumnsRecordset() = default;
-  ~COdbcColumnsRecordset() { Close(); }
 
   // Lists the columns of `table` in `schema` (null: any) whose names match
   // `columnPattern` (null: all). 1 when done; throws a CSQLException when
   // the driver fails.
   int Open(COdbcDatabase& database, const char* schema, const char* table, const char* columnPattern);
-  // Moves to the next row: 1 when there is one, 0 at the end.
-  int MoveNext();
-  void Close();
 
   std::string Catalog() const { return Text(catalog_, 0); }
   std::string Schema() const { return Text(schema_, 1); }
@@ -38,9 +34,6 @@ class COdbcColumnsRecordset final {
   std::string Remarks() const { return Text(remarks_, 11); }
 
  private:
-  std::string Text(const char* buffer, int column) const;
-
-  COdbcStatement statement_;
   char catalog_[128] = {0};
   char schema_[128] = {0};
   char table_name_[128] = {0};

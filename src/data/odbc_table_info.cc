@@ -45,17 +45,8 @@ bool SameNameAnyCase(std::string_view a, std::string_view b) {
 }
 
 Result<OdbcTableInfo> OdbcTableInfo::Resolve(COdbcDatabase& database, std::string_view name) {
-  struct Candidate {
-    std::string schema;
-    std::string name;
-  };
-  std::vector<Candidate> tables;
-  {
-    COdbcTablesRecordset rs;
-    rs.Open(database, nullptr, nullptr, "TABLE");
-    while (rs.MoveNext()) tables.push_back({rs.Schema(), rs.TableName()});
-  }
-  int at = Match(tables, name, [](const Candidate& c) -> const std::string& { return c.name; });
+  const std::vector<ListedTable> tables = ListBaseTables(database);
+  int at = Match(tables, name, [](const ListedTable& c) -> const std::string& { return c.name; });
   if (at == -2)
     return Status::Error("the name " + std::string(name) +
                          " matches several tables that differ only in the case of their names; rename one");

@@ -18,17 +18,7 @@ int COdbcTableList::Enumerate(CDBConnection& conn) {
   if (!database.IsConnected()) return 0;
   std::vector<CatalogueTable> catalogue;
   try {
-    struct Found {
-      std::string schema;
-      std::string name;
-    };
-    std::vector<Found> tables;
-    {
-      COdbcTablesRecordset rs;
-      rs.Open(database, nullptr, nullptr, "TABLE");
-      while (rs.MoveNext()) tables.push_back({rs.Schema(), rs.TableName()});
-    }
-    for (const Found& t : tables) {
+    for (const ListedTable& t : ListBaseTables(database)) {
       CatalogueTable table;
       table.name = t.name;
       COdbcColumnsRecordset rs;

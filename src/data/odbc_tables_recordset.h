@@ -1,26 +1,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "data/odbc_statement.h"
+#include "data/odbc_catalog_recordset.h"
 
 namespace kestrum {
 
 class COdbcDatabase;
 
 // The tables of a data source as SQLTables lists them, one row at a time.
-class COdbcTablesRecordset final {
+class COdbcTablesRecordset final : public OdbcCatalogRecordset {
  public:
   COdbcTablesRecordset() = default;
-  ~COdbcTablesRecordset() { Close(); }
 
   // Lists the tables whose schema and name match the patterns (null: all)
   // and whose type is `tableType` (null: every type). 1 when done; throws
   // a CSQLException when the driver fails.
   int Open(COdbcDatabase& database, const char* schema, const char* tablePattern, const char* tableType);
-  // Moves to the next row: 1 when there is one, 0 at the end.
-  int MoveNext();
-  void Close();
 
   std::string Catalog() const { return Text(catalog_, 0); }
   std::string Schema() const { return Text(schema_, 1); }
@@ -29,14 +26,22 @@ class COdbcTablesRecordset final {
   std::string Remarks() const { return Text(remarks_, 4); }
 
  private:
-  std::string Text(const char* buffer, int column) const;
-
-  COdbcStatement statement_;
   char catalog_[128] = {0};
   char schema_[128] = {0};
   char table_name_[128] = {0};
   char table_type_[128] = {0};
   char remarks_[254] = {0};
 };
+
+// A table as the catalogue lists it: its schema (empty when the driver has
+// none) and its name.
+struct ListedTable {
+  std::string schema;
+  std::string name;
+};
+
+// Every base table ("TABLE") of the data source, in the catalogue's order.
+// Throws a CSQLException when the driver fails.
+std::vector<ListedTable> ListBaseTables(COdbcDatabase& database);
 
 }  // namespace kestrum

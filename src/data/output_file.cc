@@ -6,14 +6,10 @@
 
 namespace kestrum {
 
-namespace {
-constexpr size_t kBufferSize = 1 << 16;
-}  // namespace
-
-Result<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string& path) {
+Result<std::unique_ptr<OutputFile>> OutputFile::Create(const std::string& path, Sync sync) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Status::FromErrno("create " + path, errno);
-  return std::unique_ptr<OutputFile>(new OutputFile(fd, path));
+  return std::unique_ptr<OutputFile>(new OutputFile(fd, path, sync));
 }
 
 OutputFile::~OutputFile() {
@@ -21,7 +17,7 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status OutputFile::Write(std::string_view bytes) {
+Status OutputFile::WriteThrough(std::string_view bytes) {
   if (!failure_.ok()) return failure_;
   if (fd_ < 0) return Status::Error("write " + path_ + ": the file is already closed", EBADF);
   position_ += static_cast<int64_t>(bytes.size());
@@ -63,7 +59,7 @@ Status OutputFile::Close() {
   }
   Status st = failure_.ok() ? Flush() : failure_;
   // Some file systems report a full disk only when the data reach it.
-  if (st.ok() && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+  if (st.ok() && sync_ == Sync::kToDisk && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
     st = Status::FromErrno("flush " + path_ + " to disk", errno);
   if (::close(fd_) != 0 && st.ok()) st = Status::FromErrno("close " + path_, errno);
   fd_ = -1;

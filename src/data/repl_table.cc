@@ -7,7 +7,6 @@
 
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
-#include "data/id_index_format.h"
 #include "data/id_index_reader.h"
 #include "data/id_index_writer.h"
 #include "data/little_endian.h"
@@ -15,7 +14,6 @@
 #include "data/vo_db_exp.h"
 #include "engine/registry/registry_key.h"
 #include "platform/file_util.h"
-#include "platform/text_field.h"
 
 namespace kestrum {
 
@@ -28,17 +26,6 @@ std::string PartPath(const std::string& path) { return path + ".part"; }
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
-}
-
-std::string IndexRecord(int32_t offset, const std::string& name) {
-  std::string r;
-  AppendInt32(&r, id_index_format::kMarker);
-  AppendInt32(&r, offset);
-  std::string field(id_index_format::kNameWidth, '\0');
-  CopyToField(field.data(), field.size(), name);
-  r += field;
-  AppendInt32(&r, 0);
-  return r;
 }
 
 }  // namespace
@@ -208,8 +195,7 @@ Status CReplTable::PrepareImportedIds() {
     bytes = std::move(*whole);
     index = std::move(*opened);
   } else {
-    AppendInt32(&bytes, id_index_format::kVersion);
-    bytes += IndexRecord(0, inserted_ids_.begin()->first);
+    bytes = IdIndexHead(inserted_ids_.begin()->first);
   }
   // A later block of the same name takes the place of an earlier one, so
   // each table's ids, old and new, are appended as one block.
@@ -223,7 +209,7 @@ Status CReplTable::PrepareImportedIds() {
     AppendInt32(&bytes, all.Total());
     all.Reset();
     for (int32_t id = all.Next(); id != -1; id = all.Next()) AppendInt32(&bytes, id);
-    bytes += IndexRecord(at, name);
+    bytes += IdIndexRecord(at, name);
   }
   imported_index_path_ = target;
   imported_index_bytes_ = std::move(bytes);

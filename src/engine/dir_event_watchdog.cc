@@ -42,25 +42,9 @@ bool ChangeClassOfTriggerType(int type, ChangeClass* cls) {
   }
 }
 
-CDirEventWatchdog::CDirEventWatchdog() {
-  CNodeIdentity& id = GetIdentity();
-  id.SetId(kId);
-  id.SetName("Directory Event Watchdog");
-  id.period = kPeriodMs;
-  id.startOnLoad = 1;
-  id.runOnLoad = 0;
-  id.retryCount = 0;
-  id.retryDelay = 5000;
-  SetUserJob(false);
-}
+CDirEventWatchdog::CDirEventWatchdog() : BuiltInService(kId, "Directory Event Watchdog", kPeriodMs) {}
 
-CDirEventWatchdog::~CDirEventWatchdog() {
-  if (HasThread()) {
-    SetNotifyWindow(nullptr);
-    Stop();
-    WaitForThreadEnd(kInfinite);
-  }
-}
+CDirEventWatchdog::~CDirEventWatchdog() { EndThread(); }
 
 void CDirEventWatchdog::CopyFrom(const CDirEventWatchdog& other) {
   if (&other == this) return;

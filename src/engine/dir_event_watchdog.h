@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/built_in_service.h"
 #include "engine/ex_event_list.h"
-#include "engine/node_service.h"
 #include "platform/dir_watch.h"
 #include "platform/wake_fd.h"
 
@@ -20,7 +20,7 @@ namespace kestrum {
 // watches again. A directory that cannot be watched is logged once and
 // tried again every period, while the other triggers stay watched. A stop
 // request ends a wait for changes at once.
-class CDirEventWatchdog final : public CNodeService {
+class CDirEventWatchdog final : public BuiltInService {
  public:
   static constexpr int kId = 14;
   static constexpr int kPeriodMs = 5000;
@@ -44,7 +44,6 @@ class CDirEventWatchdog final : public CNodeService {
   void Stop() override;
 
  protected:
-  int OnTimeout() override { return RunWorkOnTimeout(); }
   // The directory watch: answers 0 after acting on a change (or with no
   // triggers), 1 when a stop ended the wait.
   int OnTrigger() override;

@@ -5,25 +5,10 @@
 
 namespace kestrum {
 
-CInternalSchedule::CInternalSchedule() : clock_(std::make_shared<SystemLocalClock>()) {
-  CNodeIdentity& id = GetIdentity();
-  id.SetId(kId);
-  id.SetName("Internal Schedule");
-  id.period = kPeriodMs;
-  id.startOnLoad = 1;
-  id.runOnLoad = 0;
-  id.retryCount = 0;
-  id.retryDelay = 5000;
-  SetUserJob(false);
-}
+CInternalSchedule::CInternalSchedule()
+    : BuiltInService(kId, "Internal Schedule", kPeriodMs), clock_(std::make_shared<SystemLocalClock>()) {}
 
-CInternalSchedule::~CInternalSchedule() {
-  if (HasThread()) {
-    SetNotifyWindow(nullptr);
-    Stop();
-    WaitForThreadEnd(kInfinite);
-  }
-}
+CInternalSchedule::~CInternalSchedule() { EndThread(); }
 
 void CInternalSchedule::CopyFrom(const CInternalSchedule& other) {
   if (&other == this) return;

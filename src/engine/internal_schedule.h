@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/built_in_service.h"
 #include "engine/local_clock.h"
-#include "engine/node_service.h"
 #include "engine/sched_list.h"
 
 namespace kestrum {
@@ -13,7 +13,7 @@ namespace kestrum {
 // triggered, gives the jobs of the entries that name the current minute
 // their commands, then pauses a minute so that no entry fires twice in it.
 // A stop request ends the pause at once.
-class CInternalSchedule final : public CNodeService {
+class CInternalSchedule final : public BuiltInService {
  public:
   static constexpr int kId = 11;
   static constexpr int kPeriodMs = 5000;
@@ -37,7 +37,6 @@ class CInternalSchedule final : public CNodeService {
   void SetPauseAfterFiring(int ms);
 
  protected:
-  int OnTimeout() override { return RunWorkOnTimeout(); }
   // The schedule check.
   int OnTrigger() override;
 

@@ -59,15 +59,22 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode
   return Status::Ok();
 }
 
-Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
+Result<int> OpenForReading(const std::string& path, struct stat* status) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Status::FromErrno("open " + path, errno);
-  struct stat sb;
-  if (::fstat(fd, &sb) != 0) {
+  if (::fstat(fd, status) != 0) {
     int err = errno;
     ::close(fd);
     return Status::FromErrno("stat " + path, err);
   }
+  return fd;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
+  struct stat sb;
+  Result<int> opened = OpenForReading(path, &sb);
+  if (!opened.ok()) return opened.status();
+  const int fd = *opened;
   if (static_cast<unsigned long long>(sb.st_size) > max_bytes) {
     ::close(fd);
     return Status::Error(path + " is " + std::to_string(sb.st_size) +

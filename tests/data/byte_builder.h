@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -43,6 +46,13 @@ inline void PutInt32At(std::string* bytes, size_t at, int32_t v) {
   std::string four;
   AppendInt32(&four, v);
   bytes->replace(at, 4, four);
+}
+
+// Writes `bytes` as the whole file at `path`.
+inline void Spill(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good());
 }
 
 }  // namespace kestrum::test

@@ -1,11 +1,12 @@
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
+#include "id_set_util.h"
+#include "malformed_file.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "platform/file_util.h"
@@ -15,7 +16,9 @@ namespace kestrum {
 namespace {
 
 using test::ByteBuilder;
+using test::Ids;
 using test::PutInt32At;
+using test::Spill;
 
 constexpr const char* kSince = "2024-05-06 07:08:09";
 
@@ -36,17 +39,6 @@ std::string Slurp(const std::string& path) {
   return r.ok() ? *r : std::string();
 }
 
-void Spill(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good());
-}
-
-CIdSet Ids(std::initializer_list<int32_t> ids) {
-  CIdSet s;
-  for (int32_t id : ids) s.Add(id);
-  return s;
-}
 
 // The file that the tests below write and damage: table A (two columns, two
 // deleted ids, two rows) then table B (one column, no deletion, one row
@@ -345,8 +337,7 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
   mark_mid_row.Field("T", 40).Int(2).Field("A", 40).Int(4).Field("B", 40).Int(4).Int(0).Int(1).Raw("1");
   Trailer(mark_mid_row, 47, "");
 
-  struct Case { const char* what; std::string bytes; const char* says; };
-  const Case cases[] = {
+  const std::vector<test::MalformedCase> cases = {
       {"empty file", "", "shorter than the 47-byte header"},
       {"shorter than a trailer", t.bytes.substr(0, 20), "shorter than the 47-byte header"},
       {"header without its trailer", t.bytes.substr(0, 46), "shorter than the 47-byte header"},
@@ -376,15 +367,7 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
       {"value in a table without columns", no_columns.str(), "without columns"},
   };
   test::TempDir dir;
-  std::string path = dir.File("bad.dat");
-  for (const Case& c : cases) {
-    Spill(path, c.bytes);
-    Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.status().code(), ExchangeFileReader::kMalformed) << c.what;
-    EXPECT_NE(r.status().message().find(path), std::string::npos) << c.what << ": " << r.status().message();
-    EXPECT_NE(r.status().message().find(c.says), std::string::npos) << c.what << ": " << r.status().message();
-  }
+  test::ExpectEachRefused<ExchangeFileReader>(cases, dir.File("bad.dat"));
 }
 
 TEST(ExchangeFileReader, EveryCutOffFileIsRefusedUnlessItEndsBetweenSections) {

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
+#include "id_set_util.h"
+#include "malformed_file.h"
 #include "data/id_index_reader.h"
 #include "data/id_index_writer.h"
 #include "platform/file_util.h"
@@ -17,30 +18,15 @@ namespace kestrum {
 namespace {
 
 using test::ByteBuilder;
+using test::Ids;
 using test::PutInt32At;
+using test::Spill;
+using test::Walk;
 
 ByteBuilder& Record(ByteBuilder& b, int32_t offset, std::string_view name) {
   return b.Int(-1).Int(offset).Field(name, 40).Int(0);
 }
 
-CIdSet Ids(std::initializer_list<int32_t> ids) {
-  CIdSet s;
-  for (int32_t id : ids) s.Add(id);
-  return s;
-}
-
-std::vector<int32_t> Walk(CIdSet& s) {
-  std::vector<int32_t> out;
-  s.Reset();
-  for (int32_t id = s.Next(); id != -1; id = s.Next()) out.push_back(id);
-  return out;
-}
-
-void Spill(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good());
-}
 
 // The index of an export of table A (ids 101, 201, 7) and then table B (no ids).
 struct TwoTables {
@@ -145,8 +131,7 @@ TEST(IdIndexReader, RefusesMalformedFiles) {
     PutInt32At(&b, at, v);
     return b;
   };
-  struct Case { const char* what; std::string bytes; const char* says; };
-  const Case cases[] = {
+  const std::vector<test::MalformedCase> cases = {
       {"empty file", "", "shorter than its first record"},
       {"shorter than the first record", t.bytes.substr(0, 55), "shorter than its first record"},
       {"record pointing at itself", with_int(last + 4, static_cast<int32_t>(last)), "outside the blocks"},
@@ -161,15 +146,7 @@ TEST(IdIndexReader, RefusesMalformedFiles) {
       {"bytes after the last record", t.bytes + "xy", "outside the blocks"},
   };
   test::TempDir dir;
-  std::string path = dir.File("bad.st");
-  for (const Case& c : cases) {
-    Spill(path, c.bytes);
-    Result<std::unique_ptr<IdIndexReader>> r = IdIndexReader::Open(path);
-    ASSERT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.status().code(), IdIndexReader::kMalformed) << c.what;
-    EXPECT_NE(r.status().message().find(path), std::string::npos) << c.what << ": " << r.status().message();
-    EXPECT_NE(r.status().message().find(c.says), std::string::npos) << c.what << ": " << r.status().message();
-  }
+  test::ExpectEachRefused<IdIndexReader>(cases, dir.File("bad.st"));
 }
 
 TEST(IdIndexReader, CutOffAndDamagedFilesNeverCrashIt) {

@@ -4,21 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "id_set_util.h"
+
 namespace kestrum {
 namespace {
 
-CIdSet SetOf(const std::vector<int32_t>& ids) {
-  CIdSet s;
-  for (int32_t id : ids) s.Add(id);
-  return s;
-}
-
-std::vector<int32_t> Walk(CIdSet& s) {
-  std::vector<int32_t> out;
-  s.Reset();
-  for (int32_t id = s.Next(); id != -1; id = s.Next()) out.push_back(id);
-  return out;
-}
+using test::Ids;
+using test::Walk;
 
 TEST(IdSet, BucketsByLeadingDigits) {
   struct Case { int32_t id; int bucket; };
@@ -28,7 +20,7 @@ TEST(IdSet, BucketsByLeadingDigits) {
 }
 
 TEST(IdSet, WalkGoesBucketByBucketInOrderOfAdding) {
-  CIdSet s = SetOf({995, 105, 7, 101, 10, 512});
+  CIdSet s = Ids({995, 105, 7, 101, 10, 512});
   EXPECT_EQ(Walk(s), (std::vector<int32_t>{7, 105, 101, 10, 512, 995}));
   EXPECT_EQ(s.Total(), 6);
   CIdSet empty;
@@ -59,8 +51,8 @@ TEST(IdSet, SubtractYieldsEveryOldIdThatCurrentLacks) {
       {{101, 101, 102}, {102}, {101}},  // listed twice, deleted once
   };
   for (const Case& c : cases) {
-    CIdSet old_set = SetOf(c.old_ids);
-    CIdSet current = SetOf(c.current);
+    CIdSet old_set = Ids(c.old_ids);
+    CIdSet current = Ids(c.current);
     old_set.Subtract(current);
     std::vector<int32_t> got = Walk(old_set);
     EXPECT_EQ(got, c.deleted);
@@ -69,8 +61,8 @@ TEST(IdSet, SubtractYieldsEveryOldIdThatCurrentLacks) {
 }
 
 TEST(IdSet, SubtractThenAddAndClearKeepTotalTrue) {
-  CIdSet old_set = SetOf({101, 201});
-  old_set.Subtract(SetOf({101}));
+  CIdSet old_set = Ids({101, 201});
+  old_set.Subtract(Ids({101}));
   old_set.Add(301);
   EXPECT_EQ(Walk(old_set), (std::vector<int32_t>{201, 301}));
   EXPECT_EQ(old_set.Total(), 2);

@@ -149,11 +149,16 @@ HRESULT CvoFTPClient::ReadReply(std::string_view verb) {
   return E_FAIL;
 }
 
-HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
+HRESULT CvoFTPClient::ReadCompleteReply(std::string_view verb) {
   HRESULT hr;
   do {
     hr = ReadReply(verb);
   } while (hr == S_OK && last_reply_.Preliminary());
+  return hr;
+}
+
+HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
+  HRESULT hr = ReadCompleteReply(verb);
   if (hr != S_OK || last_reply_.Positive()) return hr;
   return Fail(E_FAIL, "The FTP server answered " + std::string(verb) +
                           " with an unexpected reply: " + std::to_string(last_reply_.code) +
@@ -162,11 +167,7 @@ HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
 
 HRESULT CvoFTPClient::SendLine(const std::string& line, std::string_view verb) {
   control_.SendData(line.data(), line.size());
-  HRESULT hr;
-  do {
-    hr = ReadReply(verb);
-  } while (hr == S_OK && last_reply_.Preliminary());
-  return hr;
+  return ReadCompleteReply(verb);
 }
 
 HRESULT CvoFTPClient::SendCommand(std::string_view verb, const std::string* argument,
@@ -192,10 +193,7 @@ HRESULT CvoFTPClient::Connect() {
       return Fail(E_ABORT, "No connection to the FTP server " + host + " on port " +
                                std::to_string(port) + ": " + e.Reason());
     }
-    HRESULT hr;
-    do {
-      hr = ReadReply("the greeting");
-    } while (hr == S_OK && last_reply_.Preliminary());
+    HRESULT hr = ReadCompleteReply("the greeting");
     if (FAILED(hr)) {
       DropConnection();
       return E_ABORT;
@@ -405,6 +403,33 @@ HRESULT CvoFTPClient::WriteFile(BSTR bstrLocalFile, BSTR bstrRemoteFile) {
   });
 }
 
+template <class Sink>
+HRESULT CvoFTPClient::ReceiveAll(CTcpSocket& data, std::string_view verb, const std::string& what,
+                                 Sink&& sink) {
+  std::unique_ptr<char[]> chunk(new char[kChunk]);
+  for (;;) {
+    size_t n;
+    try {
+      n = data.ReceiveData(chunk.get(), kChunk);
+    } catch (const CExpSocket& e) {
+      data.CloseConnection();
+      if (ReadFinalReply(verb) == E_ABORT) return E_ABORT;
+      return Fail(E_FAIL, what + " was cut off: " + e.Reason());
+    }
+    if (n == 0 && data.TimedOut()) {
+      data.CloseConnection();
+      DropConnection();
+      return Fail(E_FAIL, what + " stalled: no data came for " +
+                              std::to_string(CTcpSocket::kWaitMs / 1000) + " seconds");
+    }
+    if (n == 0) break;
+    HRESULT hr = sink(chunk.get(), n);
+    if (hr != S_OK) return hr;
+  }
+  data.CloseConnection();
+  return ReadFinalReply(verb);
+}
+
 HRESULT CvoFTPClient::ReadFile(BSTR bstrRemoteFile, BSTR bstrLocalFile) {
   return Guarded("RETR", [&]() -> HRESULT {
     std::string remote = Utf8FromBstr(bstrRemoteFile), local = Utf8FromBstr(bstrLocalFile);
@@ -420,32 +445,13 @@ HRESULT CvoFTPClient::ReadFile(BSTR bstrRemoteFile, BSTR bstrLocalFile) {
     CTcpSocket data;
     hr = StartTransfer(data, line, "RETR");
     if (hr != S_OK) return hr;
-    std::unique_ptr<char[]> chunk(new char[kChunk]);
-    for (;;) {
-      size_t n;
-      try {
-        n = data.ReceiveData(chunk.get(), kChunk);
-      } catch (const CExpSocket& e) {
-        data.CloseConnection();
-        if (ReadFinalReply("RETR") == E_ABORT) return E_ABORT;
-        return Fail(E_FAIL, "The download of " + remote + " was cut off: " + e.Reason());
-      }
-      if (n == 0 && data.TimedOut()) {
-        data.CloseConnection();
-        DropConnection();
-        return Fail(E_FAIL, "The download of " + remote + " stalled: no data came for " +
-                                std::to_string(CTcpSocket::kWaitMs / 1000) + " seconds");
-      }
-      if (n == 0) break;
-      s = file.Write(chunk.get(), n);
-      if (!s.ok()) {
-        data.CloseConnection();
-        ReadFinalReply("RETR");
-        return Fail(E_FAIL, s.message());
-      }
-    }
-    data.CloseConnection();
-    hr = ReadFinalReply("RETR");
+    hr = ReceiveAll(data, "RETR", "The download of " + remote, [&](const char* bytes, size_t n) -> HRESULT {
+      s = file.Write(bytes, n);
+      if (s.ok()) return S_OK;
+      data.CloseConnection();
+      ReadFinalReply("RETR");
+      return Fail(E_FAIL, s.message());
+    });
     if (hr != S_OK) return hr;
     s = file.Commit();
     if (!s.ok()) return Fail(E_HANDLE, s.message());
@@ -463,33 +469,16 @@ HRESULT CvoFTPClient::ReadCurrDir() {
     hr = StartTransfer(data, std::string(verb) + "\n", verb);
     if (hr != S_OK) return hr;
     std::string text;
-    std::unique_ptr<char[]> chunk(new char[kChunk]);
-    for (;;) {
-      size_t n;
-      try {
-        n = data.ReceiveData(chunk.get(), kChunk);
-      } catch (const CExpSocket& e) {
-        data.CloseConnection();
-        if (ReadFinalReply(verb) == E_ABORT) return E_ABORT;
-        return Fail(E_FAIL, std::string("The directory listing was cut off: ") + e.Reason());
-      }
-      if (n == 0 && data.TimedOut()) {
-        data.CloseConnection();
-        DropConnection();
-        return Fail(E_FAIL, "The directory listing stalled: no data came for " +
-                                std::to_string(CTcpSocket::kWaitMs / 1000) + " seconds");
-      }
-      if (n == 0) break;
+    hr = ReceiveAll(data, verb, "The directory listing", [&](const char* bytes, size_t n) -> HRESULT {
       if (text.size() + n > kMaxListing) {
         data.CloseConnection();
         DropConnection();
         return Fail(E_FAIL, "The directory listing is longer than " +
                                 std::to_string(kMaxListing) + " bytes");
       }
-      text.append(chunk.get(), n);
-    }
-    data.CloseConnection();
-    hr = ReadFinalReply(verb);
+      text.append(bytes, n);
+      return S_OK;
+    });
     if (hr != S_OK) return hr;
     files_ = ParseListing(text, file_list_ != 0);
     return S_OK;

@@ -84,11 +84,19 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   // E_ABORT with the reply text as error information for 4xx or 5xx, E_FAIL
   // when none came.
   HRESULT ReadReply(std::string_view verb);
+  // Reads replies until one is not preliminary.
+  HRESULT ReadCompleteReply(std::string_view verb);
   // Reads replies until one is not preliminary; fails unless it is positive.
   HRESULT ReadFinalReply(std::string_view verb);
   // Starts a transfer: PASV, the data connection, the command, and its
   // preliminary reply.
   HRESULT StartTransfer(CTcpSocket& data, const std::string& line, std::string_view verb);
+  // Hands each piece that arrives on `data` to `sink` until the server ends
+  // the transfer, then reads the final reply to `verb`. `what` names the
+  // transfer in error texts; `sink` answers S_OK to go on, or a failure it
+  // has reported and cleaned up after.
+  template <class Sink>
+  HRESULT ReceiveAll(CTcpSocket& data, std::string_view verb, const std::string& what, Sink&& sink);
   HRESULT RequireConnection(const char* what);
   // Closes the control connection after it failed or ended.
   void DropConnection();

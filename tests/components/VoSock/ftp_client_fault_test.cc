@@ -14,18 +14,8 @@
 namespace kestrum::test {
 namespace {
 
-class FtpClientFaultTest : public VoSockTest {
+class FtpClientFaultTest : public FtpClientFixture {
  protected:
-  void SetUp() override {
-    VoSockTest::SetUp();
-    client_ = NewClient();
-    ASSERT_TRUE(client_);
-  }
-  void TearDown() override {
-    client_.Reset();
-    VoSockTest::TearDown();
-  }
-
   // Points the client at `server` with the login that Login() expects.
   HRESULT Connect(const FakeFtpServer& server) {
     PutText(client_.get(), &IvoFTPClient::put_Address, "127.0.0.1");
@@ -33,15 +23,6 @@ class FtpClientFaultTest : public VoSockTest {
     PutText(client_.get(), &IvoFTPClient::put_Username, "anonymous");
     PutText(client_.get(), &IvoFTPClient::put_Password, "guest");
     return client_->Connect();
-  }
-  HRESULT Call(HRESULT (IvoFTPClient::*method)(BSTR), const std::string& arg) {
-    BString b = BString::FromUtf8(arg);
-    return (client_.get()->*method)(b.get());
-  }
-  HRESULT Call(HRESULT (IvoFTPClient::*method)(BSTR, BSTR), const std::string& a,
-               const std::string& b) {
-    BString x = BString::FromUtf8(a), y = BString::FromUtf8(b);
-    return (client_.get()->*method)(x.get(), y.get());
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
@@ -54,9 +35,6 @@ class FtpClientFaultTest : public VoSockTest {
     }
     return names;
   }
-
-  ComPtr<IvoFTPClient> client_;
-  TempDir local_;
 };
 
 TEST_F(FtpClientFaultTest, RepliesAreReadWholeHoweverTheyAreSplitOrJoined) {

@@ -31,10 +31,10 @@ std::string RandomBytes(size_t n, unsigned seed) {
   return s;
 }
 
-class FtpClientTest : public VoSockTest {
+class FtpClientTest : public FtpClientFixture {
  protected:
   void SetUp() override {
-    VoSockTest::SetUp();
+    FtpClientFixture::SetUp();
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_PORT", port_);
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_USER", user_);
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_REMOTE_DIR", remote_root_);
@@ -46,13 +46,10 @@ class FtpClientTest : public VoSockTest {
     remote_dir_ = remote_root_ + "/" + name;
     std::filesystem::create_directory(server_dir_);
     chmod(server_dir_.c_str(), 0777);
-    client_ = NewClient();
-    ASSERT_TRUE(client_);
   }
   void TearDown() override {
-    client_.Reset();
     if (!server_dir_.empty()) std::filesystem::remove_all(server_dir_);
-    VoSockTest::TearDown();
+    FtpClientFixture::TearDown();
   }
 
   // Puts the server's address and the given user on the client.
@@ -67,16 +64,6 @@ class FtpClientTest : public VoSockTest {
     Configure(user_);
     ASSERT_EQ(client_->Connect(), S_OK) << TakeErrorText();
     ASSERT_EQ(Call(&IvoFTPClient::ChangeDir, remote_dir_), S_OK) << TakeErrorText();
-  }
-
-  HRESULT Call(HRESULT (IvoFTPClient::*method)(BSTR), const std::string& arg) {
-    BString b = BString::FromUtf8(arg);
-    return (client_.get()->*method)(b.get());
-  }
-  HRESULT Call(HRESULT (IvoFTPClient::*method)(BSTR, BSTR), const std::string& a,
-               const std::string& b) {
-    BString x = BString::FromUtf8(a), y = BString::FromUtf8(b);
-    return (client_.get()->*method)(x.get(), y.get());
   }
 
   // The names of the last listing.
@@ -94,8 +81,6 @@ class FtpClientTest : public VoSockTest {
 
   std::string port_, user_, remote_root_, server_root_;
   std::string server_dir_, remote_dir_;
-  TempDir local_;
-  ComPtr<IvoFTPClient> client_;
 };
 
 TEST_F(FtpClientTest, NewClientHasItsDefaultsAndRefusesWorkUntilConnected) {

@@ -50,4 +50,26 @@ ComPtr<IvoFTPClient> VoSockTest::NewClient() {
   return client;
 }
 
+void FtpClientFixture::SetUp() {
+  VoSockTest::SetUp();
+  client_ = NewClient();
+  ASSERT_TRUE(client_);
+}
+
+void FtpClientFixture::TearDown() {
+  client_.Reset();
+  VoSockTest::TearDown();
+}
+
+HRESULT FtpClientFixture::Call(HRESULT (IvoFTPClient::*method)(BSTR), const std::string& arg) {
+  BString b = BString::FromUtf8(arg);
+  return (client_.get()->*method)(b.get());
+}
+
+HRESULT FtpClientFixture::Call(HRESULT (IvoFTPClient::*method)(BSTR, BSTR), const std::string& a,
+                               const std::string& b) {
+  BString x = BString::FromUtf8(a), y = BString::FromUtf8(b);
+  return (client_.get()->*method)(x.get(), y.get());
+}
+
 }  // namespace kestrum::test

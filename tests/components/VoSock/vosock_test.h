@@ -9,6 +9,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "support/scoped_registry.h"
+#include "support/temp_dir.h"
 
 namespace kestrum::test {
 
@@ -34,6 +35,20 @@ class VoSockTest : public ::testing::Test {
   ComPtr<IvoFTPClient> NewClient();
 
   std::unique_ptr<ScopedRegistry> own_registry_;
+};
+
+// A test of one FTP client: a new client for each test, a local directory,
+// and calls of the client's methods with text arguments.
+class FtpClientFixture : public VoSockTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HRESULT Call(HRESULT (IvoFTPClient::*method)(BSTR), const std::string& arg);
+  HRESULT Call(HRESULT (IvoFTPClient::*method)(BSTR, BSTR), const std::string& a, const std::string& b);
+
+  ComPtr<IvoFTPClient> client_;
+  TempDir local_;
 };
 
 // Puts `text` into a property setter of the client.
