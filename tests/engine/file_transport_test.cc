@@ -20,6 +20,7 @@
 #include "engine/node_test_support.h"
 #include "engine/test_files.h"
 #include "engine/transport_exp.h"
+#include "engine/transport_test_support.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 
@@ -27,10 +28,12 @@ namespace kestrum {
 namespace {
 
 using test::Exists;
+using test::FileList;
 using test::ListDir;
 using test::ReadFile;
 using test::RunTool;
 using test::TempDir;
+using test::Thrown;
 using test::WriteFile;
 
 using Names = std::vector<std::string>;
@@ -38,7 +41,7 @@ using Names = std::vector<std::string>;
 // A mailbox directory shared by a master (database 01) and two slaves
 // (databases 02 and 03), each with its local exchange directory.
 class FileTransportTest : public ::testing::Test {
- protected:
+ public:  // the shared transport checks drive the fixture
   void SetUp() override {
     for (const char* d : {"mailbox", "MBox1001", "MBox1002", "MBox1003"})
       ASSERT_EQ(mkdir(site_.File(d).c_str(), 0777), 0);
@@ -77,36 +80,11 @@ class FileTransportTest : public ::testing::Test {
     t.SetCurrentName(name);
   }
 
-  static Names FileList(const CTransport& t) {
-    Names out;
-    for (int i = 0; i < t.GetFileList().GetCount(); ++i) out.push_back(*t.GetFileList().GetAt(i));
-    return out;
-  }
-
-  // The text and code that `fn` throws, or "no error".
-  static std::pair<std::string, int> Thrown(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const CvoTransportExp& e) {
-      return {e.GetText(), e.GetCode()};
-    }
-    return {"no error", 0};
-  }
-
   TempDir site_;
 };
 
 TEST_F(FileTransportTest, SlaveSendReachesTheMasterAndTheMailboxKeepsIt) {
-  Send(1002, "02S", "slave rows");
-  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"});
-  EXPECT_EQ(ListDir(Local(1002)), Names{}) << "exchange file and local cabinet are gone";
-  std::string out;
-  EXPECT_EQ(RunTool({"cabextract", "-t", Mailbox() + "/kst02S.02S"}, &out), 0) << out;
-
-  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
-  EXPECT_EQ(ReadFile(Local(1001) + "kst02S.dat"), "slave rows");
-  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"}) << "the fetched cabinet is deleted once unpacked";
-  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"}) << "a receive never deletes mailbox files";
+  test::ExpectSlaveSendReachesTheMaster(*this);
 }
 
 TEST_F(FileTransportTest, SendReplacesTheNodesEarlierCabinetsOnly) {
@@ -122,14 +100,8 @@ TEST_F(FileTransportTest, SendReplacesTheNodesEarlierCabinetsOnly) {
 }
 
 TEST_F(FileTransportTest, MasterReceivesEverySlaveInNameOrder) {
-  Send(1003, "03S", "from 03");
-  Send(1002, "02S", "from 02");
-  Send(1001, "01M", "own");
-  WriteFile(Mailbox() + "/kst04S.04S_", "still being placed");
   mkdir((Mailbox() + "/folder.05S").c_str(), 0777);
-  EXPECT_EQ(Receive(1001, "S"), (Names{Local(1001) + "kst02S.dat", Local(1001) + "kst03S.dat"}));
-  EXPECT_EQ(ReadFile(Local(1001) + "kst03S.dat"), "from 03");
-  EXPECT_EQ(ListDir(Local(1001)), (Names{"kst02S.dat", "kst03S.dat"}));
+  test::ExpectMasterReceivesEverySlave(*this);
 }
 
 TEST_F(FileTransportTest, ReceiveWithoutPartnerFilesFails) {
@@ -149,29 +121,15 @@ TEST_F(FileTransportTest, ReceiveWithoutPartnerFilesFails) {
 }
 
 TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
-  EngineContext engine;
-  auto log = std::make_shared<CActivityLog>();
-  CLogSettings settings;
-  CopyToField(settings.fileName, sizeof settings.fileName, site_.File("activity.txt"));
-  settings.inTempDirectory = 0;
-  log->SetSettings(settings);
-  engine.JobManager().AddJob(log);
-  log->Start();
-  ASSERT_TRUE(test::WaitUntil([&] { return log->GetState() == CNodeService::kWaiting; }));
+  test::LogOnDisk log(site_.File("activity.txt"));
+  ASSERT_TRUE(log.Ready());
 
   Send(1002, "02S", "good");
   for (const char* bad : {"..S", "x..02S", "sub\\kst03S.03S", "..\\..\\kst03S.03S", "line\n..03S"})
     WriteFile(Mailbox() + "/" + bad, ReadFile(Mailbox() + "/kst02S.02S"));
   EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
   EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"});
-  Names logged;
-  ASSERT_TRUE(test::WaitUntil([&] {
-    std::string text = ReadFile(site_.File("activity.txt"));
-    logged.clear();
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-      logged.push_back(text.substr(at + 24, end - at - 24));
-    return logged.size() == 5;
-  }));
+  Names logged = log.WaitForLines(5);
   // The log writes on its own thread: look at the site only once its lines are there.
   EXPECT_EQ(ListDir(site_.path()), (Names{"MBox1001", "MBox1002", "MBox1003", "activity.txt", "mailbox"}));
   std::sort(logged.begin(), logged.end());

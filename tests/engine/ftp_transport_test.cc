@@ -23,6 +23,7 @@
 #include "engine/node_test_support.h"
 #include "engine/test_files.h"
 #include "engine/transport_exp.h"
+#include "engine/transport_test_support.h"
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
 #include "support/component_registration.h"
@@ -34,10 +35,12 @@
 namespace kestrum {
 namespace {
 
+using test::FileList;
 using test::ListDir;
 using test::ReadFile;
 using test::RunTool;
 using test::TempDir;
+using test::Thrown;
 using test::WriteFile;
 
 using Names = std::vector<std::string>;
@@ -48,7 +51,7 @@ constexpr char kPassword[] = "kestrum-s3cret@example.net";
 // master (database 01) and two slaves (02 and 03), each with its local
 // exchange directory.
 class FtpTransportTest : public ::testing::Test {
- protected:
+ public:  // the shared transport checks drive the fixture
   void SetUp() override {
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_PORT", port_);
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_USER", user_);
@@ -125,12 +128,6 @@ class FtpTransportTest : public ::testing::Test {
     return FileList(t);
   }
 
-  static Names FileList(const CTransport& t) {
-    Names out;
-    for (int i = 0; i < t.GetFileList().GetCount(); ++i) out.push_back(*t.GetFileList().GetAt(i));
-    return out;
-  }
-
   // A cabinet named `name` in the mailbox that holds `rows` under the name a
   // receive expects of it.
   void PlaceCabinet(const std::string& name, const std::string& rows) {
@@ -138,16 +135,6 @@ class FtpTransportTest : public ::testing::Test {
     WriteFile(source, rows);
     CCabinetPacker packer;
     ASSERT_EQ(packer.PackFile((Mailbox() + "/" + name).c_str(), source.c_str(), true), 1) << packer.Failure();
-  }
-
-  // The text and code that `fn` throws, or "no error".
-  static std::pair<std::string, int> Thrown(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const CvoTransportExp& e) {
-      return {e.GetText(), e.GetCode()};
-    }
-    return {"no error", 0};
   }
 
   std::string port_, user_, remoteRoot_, serverRoot_, box_;
@@ -158,16 +145,7 @@ class FtpTransportTest : public ::testing::Test {
 };
 
 TEST_F(FtpTransportTest, SlaveSendReachesTheMasterAndTheMailboxKeepsIt) {
-  Send(1002, "02S", "slave rows");
-  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"});
-  EXPECT_EQ(ListDir(Local(1002)), Names{}) << "exchange file and local cabinet are gone";
-  std::string out;
-  EXPECT_EQ(RunTool({"cabextract", "-t", Mailbox() + "/kst02S.02S"}, &out), 0) << out;
-
-  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
-  EXPECT_EQ(ReadFile(Local(1001) + "kst02S.dat"), "slave rows");
-  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"}) << "the fetched cabinet is deleted once unpacked";
-  EXPECT_EQ(ListDir(Mailbox()), Names{"kst02S.02S"}) << "a receive never deletes mailbox files";
+  test::ExpectSlaveSendReachesTheMaster(*this);
 }
 
 TEST_F(FtpTransportTest, SendDeletesEarlierCabinetsThenPlacesUnderTheTemporaryNameAndRenames) {
@@ -209,15 +187,7 @@ TEST_F(FtpTransportTest, SendDeletesEarlierCabinetsThenPlacesUnderTheTemporaryNa
 }
 
 TEST_F(FtpTransportTest, MasterReceivesEverySlaveInListingOrder) {
-  Send(1003, "03S", "from 03");
-  Send(1002, "02S", "from 02");
-  Send(1001, "01M", "own");
-  WriteFile(Mailbox() + "/kst04S.04S_", "still being placed");
-  EXPECT_EQ(Receive(1001, "S"), (Names{Local(1001) + "kst02S.dat", Local(1001) + "kst03S.dat"}));
-  EXPECT_EQ(ReadFile(Local(1001) + "kst02S.dat"), "from 02");
-  EXPECT_EQ(ReadFile(Local(1001) + "kst03S.dat"), "from 03");
-  EXPECT_EQ(ListDir(Local(1001)), (Names{"kst02S.dat", "kst03S.dat"}));
-  EXPECT_EQ(Receive(1003, "M"), Names{Local(1003) + "kst01M.dat"});
+  test::ExpectMasterReceivesEverySlave(*this);
 }
 
 TEST_F(FtpTransportTest, ReceiveWithoutPartnerFilesAnswersZeroAndListsNothing) {
@@ -243,15 +213,8 @@ TEST_F(FtpTransportTest, LongNamesAreTakenWholeOrPassedOverNeverCut) {
 }
 
 TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
-  EngineContext engine;
-  auto log = std::make_shared<CActivityLog>();
-  CLogSettings settings;
-  CopyToField(settings.fileName, sizeof settings.fileName, site_.File("activity.txt"));
-  settings.inTempDirectory = 0;
-  log->SetSettings(settings);
-  engine.JobManager().AddJob(log);
-  log->Start();
-  ASSERT_TRUE(test::WaitUntil([&] { return log->GetState() == CNodeService::kWaiting; }));
+  test::LogOnDisk log(site_.File("activity.txt"));
+  ASSERT_TRUE(log.Ready());
 
   Send(1002, "02S", "good");
   std::string cabinet = ReadFile(Mailbox() + "/kst02S.02S");
@@ -262,14 +225,7 @@ TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
   Send(1002, "02S", "again");
   EXPECT_EQ(ListDir(Mailbox()), (Names{"kst02S.02S", "sub\\kst03S.03S", "x..02S"}));
 
-  Names logged;
-  ASSERT_TRUE(test::WaitUntil([&] {
-    std::string text = ReadFile(site_.File("activity.txt"));
-    logged.clear();
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-      logged.push_back(text.substr(at + 24, end - at - 24));
-    return logged.size() == 3;
-  })) << ReadFile(site_.File("activity.txt"));
+  Names logged = log.WaitForLines(3);
   const std::string line = "Passed over mailbox file with unsafe name ; ";
   std::sort(logged.begin(), logged.end());
   EXPECT_EQ(logged, (Names{"; 1001; " + line + "sub\\kst03S.03S",

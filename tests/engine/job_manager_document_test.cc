@@ -292,13 +292,7 @@ TEST_F(JobManagerDocumentTest, AJobsActionsAreItemsUnderItsItem) {
 // A new document while jobs run: the old nodes go and the tree shows the
 // five built-in services and no jobs.
 TEST_F(JobManagerDocumentTest, ANewDocumentReplacesEveryNodeButTheMembers) {
-  CNodeTerminator::Timing fast;
-  fast.passStartMs = 5;
-  fast.perEntryMs = 2;
-  fast.passEndMs = 1;
-  fast.turnMs = 20;
-  fast.afterWaitMs = 5;
-  manager().GetTerminator().SetTiming(fast);
+  manager().GetTerminator().SetTiming(test::ShortTiming());
   manager().Restart();
   for (int id : {1001, 1002}) {
     auto job = NewJob(id, "Running");

@@ -35,14 +35,7 @@ class JobManagerTest : public ::testing::Test {
   JobManagerTest() : tree(&context.AppLock()), recorder(&context.AppLock()) {
     manager().SetTree(&tree, TreeRecorder::kServicesRoot, TreeRecorder::kJobsRoot);
     manager().SetNotifyWindow(&recorder);
-    // The pauses shrunk: the tests watch the order of things, not their pace.
-    CNodeTerminator::Timing fast;
-    fast.passStartMs = 5;
-    fast.perEntryMs = 2;
-    fast.passEndMs = 1;
-    fast.turnMs = 20;
-    fast.afterWaitMs = 5;
-    manager().GetTerminator().SetTiming(fast);
+    manager().GetTerminator().SetTiming(test::ShortTiming());
   }
   ~JobManagerTest() override {
     EXPECT_EQ(tree.LockViolations(), 0) << "the tree was called under the application lock";

@@ -12,6 +12,7 @@
 
 #include "engine/node_service.h"
 #include "engine/node_state_listener.h"
+#include "engine/node_terminator.h"
 #include "engine/node_tree.h"
 #include "platform/thread_lock.h"
 
@@ -212,6 +213,18 @@ class TestNode final : public CNodeService {
 inline void StopAndWait(CNodeService& node) {
   node.Stop();
   node.WaitForThreadEnd(kInfinite);
+}
+
+// The terminator's pauses shrunk, for tests that watch the order of things,
+// not their pace.
+inline CNodeTerminator::Timing ShortTiming() {
+  CNodeTerminator::Timing fast;
+  fast.passStartMs = 5;
+  fast.perEntryMs = 2;
+  fast.passEndMs = 1;
+  fast.turnMs = 20;
+  fast.afterWaitMs = 5;
+  return fast;
 }
 
 }  // namespace kestrum::test
