@@ -13,24 +13,16 @@
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
+#include "engine/test_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
 namespace {
 
+using test::ReadFile;
 using test::WaitUntil;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::WriteFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -17,12 +17,14 @@
 #include "engine/job_command.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
+#include "engine/test_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
 namespace {
 
+using test::ReadFile;
 using test::TestNode;
 using test::WaitUntil;
 
@@ -34,13 +36,6 @@ EventTrigger Trigger(const std::string& dir, int type, int jobId, int command, b
   t.action = command;
   t.watchSubtree = subtree ? 1 : 0;
   return t;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 int Count(const std::string& text, const std::string& what) {

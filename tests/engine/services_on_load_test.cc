@@ -17,21 +17,16 @@
 #include "engine/job_set_document.h"
 #include "engine/node_terminator.h"
 #include "engine/node_test_support.h"
+#include "engine/test_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
 namespace {
 
+using test::ReadFile;
 using test::TestNode;
 using test::WaitUntil;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A job set whose schedule and watchdog run on load: the schedule sends job
 // 1002 in the current minute, the watchdog receives job 1001 when a file in
