@@ -373,14 +373,8 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
 TEST(ExchangeFileReader, EveryCutOffFileIsRefusedUnlessItEndsBetweenSections) {
   const TwoTables t = ExpectedTwoTables();
   test::TempDir dir;
-  std::string path = dir.File("cut.dat");
-  for (size_t n = 0; n < t.bytes.size(); ++n) {
-    Spill(path, t.bytes.substr(0, n));
-    Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
-    // Cut exactly after a trailer, a file is a shorter whole file.
-    const bool whole = n == 47 || n == t.b;
-    EXPECT_EQ(r.ok(), whole) << "cut after " << n << " bytes: " << r.status().message();
-  }
+  // Cut exactly after a trailer, a file is a shorter whole file.
+  test::ExpectOnlyWholeCutsOpen<ExchangeFileReader>(t.bytes, {47, t.b}, dir.File("cut.dat"));
 }
 
 TEST(ExchangeFileReader, NoSingleByteDamageCrashesTheReader) {

@@ -153,12 +153,8 @@ TEST(IdIndexReader, CutOffAndDamagedFilesNeverCrashIt) {
   const TwoTables t = ExpectedTwoTables();
   test::TempDir dir;
   std::string path = dir.File("cut.st");
-  for (size_t n = 0; n < t.bytes.size(); ++n) {
-    Spill(path, t.bytes.substr(0, n));
-    // Cut exactly after a record, an index is a shorter whole index.
-    const bool whole = n == 56 || n == t.b_count;
-    EXPECT_EQ(IdIndexReader::Open(path).ok(), whole) << "cut after " << n << " bytes";
-  }
+  // Cut exactly after a record, an index is a shorter whole index.
+  test::ExpectOnlyWholeCutsOpen<IdIndexReader>(t.bytes, {56, t.b_count}, path);
   for (size_t i = 0; i < t.bytes.size(); ++i) {
     for (char v : {'\0', '\x7f', '\xff'}) {
       std::string b = t.bytes;

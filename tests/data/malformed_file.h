@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ void ExpectEachRefused(const std::vector<MalformedCase>& cases, const std::strin
     EXPECT_EQ(r.status().code(), Reader::kMalformed) << c.what;
     EXPECT_NE(r.status().message().find(path), std::string::npos) << c.what << ": " << r.status().message();
     EXPECT_NE(r.status().message().find(c.says), std::string::npos) << c.what << ": " << r.status().message();
+  }
+}
+
+// Writes every cut-off beginning of `bytes` at `path` and expects Reader::Open
+// to take exactly those of the lengths in `whole` (a file cut right after a
+// complete part is a shorter whole file) and refuse the others.
+template <class Reader>
+void ExpectOnlyWholeCutsOpen(const std::string& bytes, const std::vector<size_t>& whole, const std::string& path) {
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    Spill(path, bytes.substr(0, n));
+    Result<std::unique_ptr<Reader>> r = Reader::Open(path);
+    const bool isWhole = std::find(whole.begin(), whole.end(), n) != whole.end();
+    EXPECT_EQ(r.ok(), isWhole) << "cut after " << n << " bytes: " << r.status().message();
   }
 }
 
