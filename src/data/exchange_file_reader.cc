@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "data/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/text_field.h"
 
 namespace kestrum {

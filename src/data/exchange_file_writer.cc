@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "data/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -11,12 +11,6 @@ namespace kestrum {
 namespace ef = exchange_format;
 
 namespace {
-
-void AppendField(std::string* out, std::string_view text, size_t width) {
-  std::string field(width, '\0');
-  CopyToField(field.data(), width, text);
-  out->append(field);
-}
 
 std::string Trailer(int32_t start, std::string_view since_time) {
   std::string t;

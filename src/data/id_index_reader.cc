@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/id_index_format.h"
-#include "data/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/text_field.h"
 
 namespace kestrum {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/id_index_format.h"
-#include "data/little_endian.h"
+#include "platform/little_endian.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -21,9 +21,7 @@ std::string IdIndexRecord(int32_t countOffset, std::string_view name) {
   std::string r;
   AppendInt32(&r, ix::kMarker);
   AppendInt32(&r, countOffset);
-  std::string field(ix::kNameWidth, '\0');
-  CopyToField(field.data(), ix::kNameWidth, name);
-  r += field;
+  AppendField(&r, name, ix::kNameWidth);
   AppendInt32(&r, 0);
   return r;
 }

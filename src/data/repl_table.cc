@@ -9,7 +9,7 @@
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
 #include "data/id_index_writer.h"
-#include "data/little_endian.h"
+#include "platform/little_endian.h"
 #include "data/repl_columns.h"
 #include "data/vo_db_exp.h"
 #include "engine/registry/registry_key.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file_util.h"
+#include "platform/little_endian.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -29,18 +30,9 @@ size_t CStateStream::Read(void* buf, size_t n) {
   return n;
 }
 
-void CStateStream::WriteInt(int32_t value) {
-  uint32_t u = static_cast<uint32_t>(value);
-  unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                        static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-  Write(b, 4);
-}
+void CStateStream::WriteInt(int32_t value) { AppendInt32(&data_, value); }
 
-void CStateStream::WriteText(std::string_view text, size_t width) {
-  std::string field(width, '\0');
-  CopyToField(field.data(), width, text);
-  Write(field.data(), width);
-}
+void CStateStream::WriteText(std::string_view text, size_t width) { AppendField(&data_, text, width); }
 
 void CStateStream::WriteField(const char* field, size_t width) {
   WriteText(FieldText(field, width), width);
@@ -52,9 +44,7 @@ bool CStateStream::ReadInt(int32_t* value, const char* what) {
     Fail(std::string("the document ends inside ") + what);
     return false;
   }
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
-  uint32_t u = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  *value = static_cast<int32_t>(u);
+  *value = ReadInt32(reinterpret_cast<const unsigned char*>(data_.data() + pos_));
   pos_ += 4;
   return true;
 }
@@ -71,16 +61,10 @@ bool CStateStream::ReadField(char* field, size_t width, const char* what) {
 }
 
 bool CStateStream::ReadText(std::string* text, size_t width, const char* what) {
-  if (failed()) return false;
-  if (left() < width) {
-    Fail(std::string("the document ends inside ") + what);
-    return false;
-  }
-  // Same cut as ReadField, so a text read and written back stays the same.
+  // Read as ReadField reads, so a text read and written back stays the same.
   std::string field(width, '\0');
-  CopyToField(field.data(), width, FieldText(data_.data() + pos_, width));
+  if (!ReadField(field.data(), width, what)) return false;
   *text = FieldText(field.data(), width);
-  pos_ += width;
   return true;
 }
 

@@ -22,6 +22,12 @@ size_t CopyToField(char* field, size_t width, std::string_view text) {
   return n;
 }
 
+void AppendField(std::string* out, std::string_view text, size_t width) {
+  const size_t at = out->size();
+  out->resize(at + width);
+  CopyToField(out->data() + at, width, text);
+}
+
 std::string FieldText(const char* field, size_t width) {
   const void* nul = std::memchr(field, '\0', width);
   size_t n = nul ? static_cast<const char*>(nul) - field : width;

@@ -18,6 +18,10 @@ bool FitsField(std::string_view text, size_t width);
 // Answers the number of text bytes kept.
 size_t CopyToField(char* field, size_t width, std::string_view text);
 
+// Appends a field of `width` bytes holding `text`, written as CopyToField
+// writes it.
+void AppendField(std::string* out, std::string_view text, size_t width);
+
 // The text of a field: its bytes up to the first zero byte, or all `width`
 // bytes when it has none.
 std::string FieldText(const char* field, size_t width);

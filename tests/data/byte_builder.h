@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace kestrum::test {
 

@@ -6,7 +6,7 @@
 
 namespace kestrum {
 
-// The files of the data layer store 32-bit integers least significant byte
+// Our files and documents store 32-bit integers least significant byte
 // first, unaligned, whatever the machine's own order.
 
 // Writes `v` as four little-endian bytes at `out`.
