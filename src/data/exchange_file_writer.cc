@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "data/id_index_writer.h"
 #include "platform/little_endian.h"
 #include "platform/text_field.h"
 
@@ -101,11 +102,7 @@ Status ExchangeFileWriter::BeginSection(std::string_view table, const std::vecto
 Status ExchangeFileWriter::WriteDeletedIds(CIdSet& ids) {
   if (Status st = Expect(Stage::kColumnsWritten, "WriteDeletedIds"); !st.ok()) return st;
   std::string s;
-  AppendInt32(&s, ids.Total());
-  ids.Reset();
-  int written = 0;
-  for (int32_t id = ids.Next(); id != -1; id = ids.Next(), ++written) AppendInt32(&s, id);
-  if (written != ids.Total()) return Refuse("the deleted ids of table " + table_ + " changed while written");
+  if (!AppendCountedIds(&s, ids)) return Refuse("the deleted ids of table " + table_ + " changed while written");
   stage_ = Stage::kRows;
   value_in_row_ = 0;
   return Put(s);

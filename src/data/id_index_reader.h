@@ -30,6 +30,11 @@ class IdIndexReader final {
   // first record is never matched by name.
   bool ReadTable(std::string_view name, CIdSet* ids) const;
 
+  // The whole index as read, valid while the reader lives.
+  std::string_view bytes() const {
+    return {reinterpret_cast<const char*>(file_->data()), file_->size()};
+  }
+
  private:
   struct Block {
     std::string name;

@@ -26,6 +26,23 @@ std::string IdIndexRecord(int32_t countOffset, std::string_view name) {
   return r;
 }
 
+bool AppendCountedIds(std::string* out, CIdSet& ids) {
+  const size_t start = out->size();
+  AppendInt32(out, ids.Total());
+  ids.Reset();
+  int written = 0;
+  for (int32_t id = ids.Next(); id != -1; id = ids.Next(), ++written) AppendInt32(out, id);
+  if (written == ids.Total()) return true;
+  out->resize(start);
+  return false;
+}
+
+bool AppendIdIndexBlock(std::string* out, int32_t countOffset, std::string_view name, CIdSet& ids) {
+  if (!AppendCountedIds(out, ids)) return false;
+  *out += IdIndexRecord(countOffset, name);
+  return true;
+}
+
 Status IdIndexWriter::Fail(Status st) {
   failure_ = st;
   return st;
@@ -50,15 +67,10 @@ Status IdIndexWriter::WriteTable(std::string_view name, CIdSet& ids) {
     return Fail(Status::Error("cannot write id index " + path_ + ": it would pass 2 GiB", EFBIG));
   std::string block;
   block.reserve(8 + 4 * static_cast<size_t>(ids.Total()) + ix::kRecordSize);
-  AppendInt32(&block, ids.Total());
-  ids.Reset();
-  int written = 0;
-  for (int32_t id = ids.Next(); id != -1; id = ids.Next(), ++written) AppendInt32(&block, id);
-  if (written != ids.Total())
+  if (!AppendIdIndexBlock(&block, static_cast<int32_t>(count_at), name, ids))
     return Fail(Status::Error("cannot write id index " + path_ + ": the ids of table " + std::string(name) +
                                   " changed while written",
                               EINVAL));
-  block += IdIndexRecord(static_cast<int32_t>(count_at), name);
   if (Status st = file_->Write(block); !st.ok()) return Fail(st);
   return Status::Ok();
 }

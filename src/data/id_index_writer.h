@@ -47,4 +47,13 @@ std::string IdIndexHead(std::string_view first);
 // `countOffset`.
 std::string IdIndexRecord(int32_t countOffset, std::string_view name);
 
+// Appends the id count of `ids`, then the ids a walk of them gives, as the
+// id index and the exchange file store a table's ids. False, with `out` as
+// it was, when the walk does not give Total() ids: the set changed while
+// written.
+bool AppendCountedIds(std::string* out, CIdSet& ids);
+// Appends the block of table `name`, its count standing at `countOffset`:
+// the counted ids and the record that ends them. False as AppendCountedIds.
+bool AppendIdIndexBlock(std::string* out, int32_t countOffset, std::string_view name, CIdSet& ids);
+
 }  // namespace kestrum

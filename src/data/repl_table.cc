@@ -9,7 +9,6 @@
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
 #include "data/id_index_writer.h"
-#include "platform/little_endian.h"
 #include "data/repl_columns.h"
 #include "data/vo_db_exp.h"
 #include "engine/registry/registry_key.h"
@@ -186,14 +185,14 @@ Status CReplTable::PrepareImportedIds() {
   std::string bytes;
   std::unique_ptr<IdIndexReader> index;
   if (Exists(target)) {
-    Result<std::string> whole = ReadWholeFile(target, static_cast<size_t>(INT32_MAX));
-    if (!whole.ok()) return Status::Error("the id index " + target + " cannot be read: " + whole.status().message());
     Result<std::unique_ptr<IdIndexReader>> opened = IdIndexReader::Open(target);
-    if (!opened.ok())
+    if (!opened.ok()) {
+      const bool damaged = opened.status().code() == IdIndexReader::kMalformed;
       return Status::Error("the id index " + target + " cannot be read: " + opened.status().message() +
-                           "; if it is damaged, remove it");
-    bytes = std::move(*whole);
+                           (damaged ? "; if it is damaged, remove it" : ""));
+    }
     index = std::move(*opened);
+    bytes = index->bytes();
   } else {
     bytes = IdIndexHead(inserted_ids_.begin()->first);
   }
@@ -205,11 +204,9 @@ Status CReplTable::PrepareImportedIds() {
     for (int32_t id : ids) all.Add(id);
     if (bytes.size() > static_cast<size_t>(INT32_MAX))
       return Status::Error("the id index " + target + " would pass 2 GiB", EFBIG);
-    const int32_t at = static_cast<int32_t>(bytes.size());
-    AppendInt32(&bytes, all.Total());
-    all.Reset();
-    for (int32_t id = all.Next(); id != -1; id = all.Next()) AppendInt32(&bytes, id);
-    bytes += IdIndexRecord(at, name);
+    if (!AppendIdIndexBlock(&bytes, static_cast<int32_t>(bytes.size()), name, all))
+      return Status::Error("the id index " + target + " cannot be written: the ids of table " + name +
+                           " changed while written");
   }
   imported_index_path_ = target;
   imported_index_bytes_ = std::move(bytes);
