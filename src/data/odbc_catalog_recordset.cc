@@ -10,7 +10,7 @@ int OdbcCatalogRecordset::Allocate(COdbcDatabase& database) {
 }
 
 int OdbcCatalogRecordset::Started(SQLRETURN rc) {
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return statement_.ReportError();
+  if (!SQL_SUCCEEDED(rc)) return statement_.ReportError();
   return 1;
 }
 

@@ -12,7 +12,7 @@ std::string EscapePattern(COdbcDatabase& database, const std::string& name) {
   char escape[8] = {0};
   SQLSMALLINT length = 0;
   SQLRETURN rc = SQLGetInfo(database.Handle(), SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length);
-  if ((rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) || escape[0] == '\0') return name;
+  if (!SQL_SUCCEEDED(rc) || escape[0] == '\0') return name;
   std::string out;
   for (char c : name) {
     if (c == '_' || c == '%' || c == escape[0]) out += escape[0];

@@ -4,12 +4,6 @@
 
 namespace kestrum {
 
-namespace {
-
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
-}  // namespace
-
 COdbcDatabase::~COdbcDatabase() { Disconnect(); }
 
 int COdbcDatabase::Connect(const char* dataSource, const char* user, const char* password) {
@@ -17,7 +11,7 @@ int COdbcDatabase::Connect(const char* dataSource, const char* user, const char*
   connect_error_.clear();
   cursor_counter_ = 0;
   const std::string secret = password ? password : "";
-  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_))) {
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_))) {
     environment_ = SQL_NULL_HENV;
     connect_error_ = "the ODBC driver manager cannot allocate an environment";
     return 0;
@@ -26,7 +20,7 @@ int COdbcDatabase::Connect(const char* dataSource, const char* user, const char*
   // Version 3 behaviour: the date and time type codes that files carry (93
   // for a timestamp) are the version 3 ones.
   SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_))) {
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_))) {
     connection_ = SQL_NULL_HDBC;
     connect_error_ = ReadDiagnostic(SQL_HANDLE_ENV, environment_).message;
     Disconnect();
@@ -37,7 +31,7 @@ int COdbcDatabase::Connect(const char* dataSource, const char* user, const char*
   SQLRETURN rc = SQLConnect(connection_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dataSource ? dataSource : "")),
                             SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>(user ? user : "")), SQL_NTS,
                             reinterpret_cast<SQLCHAR*>(const_cast<char*>(secret.c_str())), SQL_NTS);
-  if (!Succeeded(rc)) {
+  if (!SQL_SUCCEEDED(rc)) {
     connect_error_ = MaskSecret(ReadDiagnostic(SQL_HANDLE_DBC, connection_).message, secret);
     if (connect_error_.empty()) connect_error_ = "the driver gave no reason";
     // Free the handles now: a half-made connection must not linger.
@@ -75,17 +69,18 @@ void COdbcDatabase::Disconnect() {
 int COdbcDatabase::SetAutoCommit(bool on) {
   if (connection_ == SQL_NULL_HDBC) return 0;
   SQLULEN value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-  return Succeeded(SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), 0)) ? 1 : 0;
+  SQLRETURN rc = SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), 0);
+  return SQL_SUCCEEDED(rc) ? 1 : 0;
 }
 
 int COdbcDatabase::Commit() {
   if (connection_ == SQL_NULL_HDBC) return 0;
-  return Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT)) ? 1 : 0;
+  return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT)) ? 1 : 0;
 }
 
 int COdbcDatabase::Rollback() {
   if (connection_ == SQL_NULL_HDBC) return 0;
-  return Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK)) ? 1 : 0;
+  return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK)) ? 1 : 0;
 }
 
 std::string COdbcDatabase::LastError() const {
@@ -96,7 +91,7 @@ std::string COdbcDatabase::IdentifierQuote() const {
   if (!connected_) return "";
   char quote[8] = {0};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfo(connection_, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length))) return "";
+  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length))) return "";
   std::string q(quote);
   // A blank means the driver does not quote identifiers.
   return q == " " ? "" : q;
@@ -105,7 +100,7 @@ std::string COdbcDatabase::IdentifierQuote() const {
 bool COdbcDatabase::SupportsPositionedUpdate() const {
   if (!connected_) return false;
   SQLUINTEGER mask = 0;
-  if (!Succeeded(SQLGetInfo(connection_, SQL_POSITIONED_STATEMENTS, &mask, sizeof mask, nullptr))) return false;
+  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_POSITIONED_STATEMENTS, &mask, sizeof mask, nullptr))) return false;
   return (mask & SQL_PS_POSITIONED_UPDATE) != 0;
 }
 

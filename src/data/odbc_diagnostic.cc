@@ -19,7 +19,7 @@ OdbcDiagnostic ReadDiagnostic(SQLSMALLINT type, SQLHANDLE handle) {
     rc = SQLGetDiagRec(type, handle, 1, state, &native, message.data(),
                        static_cast<SQLSMALLINT>(message.size()), &length);
   }
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return d;
+  if (!SQL_SUCCEEDED(rc)) return d;
   d.native_error = native;
   d.sql_state = reinterpret_cast<const char*>(state);
   d.message = reinterpret_cast<const char*>(message.data());

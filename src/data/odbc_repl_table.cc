@@ -21,8 +21,6 @@ namespace {
 // How VOREPL_UPD texts are read when an incoming row meets a stored one.
 constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
 
-bool IsBinaryType(int type) { return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY; }
-
 // Binds `value` (nullopt: NULL) as parameter `index`: raw bytes for a
 // binary column, else character data of its length.
 void BindValue(COdbcStatement& st, int index, const ExchangeValue& value, bool binary) {

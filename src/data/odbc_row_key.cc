@@ -27,7 +27,7 @@ Result<std::vector<std::string>> FindRowKey(COdbcDatabase& database, const OdbcT
     st.Attach(&database, true);
     st.Allocate();
     SQLRETURN rc = SQLPrimaryKeys(st.Handle(), nullptr, 0, schemaText, schemaLength, Text(table.name()), SQL_NTS);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) st.ReportError();
+    if (!SQL_SUCCEEDED(rc)) st.ReportError();
     while (st.Fetch(false)) {
       const char* name = st.GetValue(3);
       const char* seq = st.GetValue(4);
@@ -44,7 +44,7 @@ Result<std::vector<std::string>> FindRowKey(COdbcDatabase& database, const OdbcT
   st.Allocate();
   SQLRETURN rc = SQLSpecialColumns(st.Handle(), SQL_BEST_ROWID, nullptr, 0, schemaText, schemaLength,
                                    Text(table.name()), SQL_NTS, SQL_SCOPE_TRANSACTION, SQL_NULLABLE);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) st.ReportError();
+  if (!SQL_SUCCEEDED(rc)) st.ReportError();
   while (st.Fetch(false)) {
     if (const char* name = st.GetValue(1)) columns.push_back(name);
   }

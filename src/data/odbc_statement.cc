@@ -11,10 +11,6 @@ namespace kestrum {
 
 namespace {
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
-bool IsBinaryType(int type) { return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY; }
-
 // Long values go to the driver in pieces of this size.
 constexpr SQLLEN kPutPiece = 30000;
 // First piece of a value read with SQLGetData; longer values are read on.
@@ -55,7 +51,7 @@ int COdbcStatement::ReportError() {
 
 int COdbcStatement::Allocate() {
   if (database_ == nullptr || !database_->IsConnected()) return ReportError();
-  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, database_->Handle(), &handle_))) {
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, database_->Handle(), &handle_))) {
     handle_ = SQL_NULL_HSTMT;
     return ReportError();
   }
@@ -63,7 +59,7 @@ int COdbcStatement::Allocate() {
   std::snprintf(name, sizeof name, "VOC%d", database_->NextCursorNumber());
   cursor_name_ = name;
   SQLRETURN rc = SQLSetCursorName(handle_, reinterpret_cast<SQLCHAR*>(name), SQL_NTS);
-  if (!Succeeded(rc)) {
+  if (!SQL_SUCCEEDED(rc)) {
     // Drivers without positioned statements may not name cursors at all;
     // the name serves only those statements.
     const std::string state = ReadDiagnostic(SQL_HANDLE_STMT, handle_).sql_state;
@@ -248,7 +244,7 @@ int COdbcStatement::GetData(int column, CacheEntry* entry) {
     entry->loaded = true;
     return 1;
   }
-  if (!Succeeded(rc)) return ReportError();
+  if (!SQL_SUCCEEDED(rc)) return ReportError();
   if (indicator == SQL_NULL_DATA) {
     entry->null = true;
     entry->loaded = true;
@@ -284,7 +280,7 @@ int COdbcStatement::GetData(int column, CacheEntry* entry) {
       out.resize(static_cast<size_t>(have));
       break;
     }
-    if (!Succeeded(rc)) {
+    if (!SQL_SUCCEEDED(rc)) {
       out.clear();
       return ReportError();
     }

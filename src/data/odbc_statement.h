@@ -14,6 +14,11 @@ namespace kestrum {
 
 class COdbcDatabase;
 
+// True for the SQL types whose values are raw bytes rather than text.
+inline bool IsBinaryType(int type) {
+  return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+}
+
 // One ODBC statement on a COdbcDatabase: its text, cursor name and type, a
 // cache of the current row's values, parameters (binary ones sent in pieces
 // at execution time) and the error report that turns every failed call into
@@ -113,7 +118,7 @@ class COdbcStatement final {
   int Finish(SQLRETURN rc);
   int GetData(int column, CacheEntry* entry);
   int PutData(Parameter* parameter);
-  bool Check(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO ? true : ReportError() != 0; }
+  bool Check(SQLRETURN rc) { return SQL_SUCCEEDED(rc) ? true : ReportError() != 0; }
   void ResetRow();
 
   COdbcDatabase* database_ = nullptr;
