@@ -26,10 +26,12 @@ std::string EscapePattern(COdbcDatabase& database, const std::string& name) {
 int COdbcColumnsRecordset::Open(COdbcDatabase& database, const char* schema, const char* table,
                                 const char* columnPattern) {
   if (!Allocate(database)) return 0;
-  // The table is a name, not a pattern: an unescaped "_" or "%" in it
-  // would list the columns of other tables too.
+  // The schema and table are names, not patterns: an unescaped "_" or "%"
+  // in them would list the columns of other tables too.
+  const std::string owner = schema ? EscapePattern(database, schema) : std::string();
   const std::string name = table ? EscapePattern(database, table) : std::string();
-  SQLRETURN rc = SQLColumns(statement_.Handle(), nullptr, 0, Pattern(schema), PatternLength(schema),
+  SQLRETURN rc = SQLColumns(statement_.Handle(), nullptr, 0, Pattern(schema ? owner.c_str() : nullptr),
+                            PatternLength(schema),
                             Pattern(table ? name.c_str() : nullptr), PatternLength(table), Pattern(columnPattern),
                             PatternLength(columnPattern));
   if (!Started(rc)) return 0;

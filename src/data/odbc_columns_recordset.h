@@ -15,9 +15,9 @@ class COdbcColumnsRecordset final : public OdbcCatalogRecordset {
  public:
   COdbcColumnsRecordset() = default;
 
-  // Lists the columns of `table` in `schema` (null: any) whose names match
-  // `columnPattern` (null: all). 1 when done; throws a CSQLException when
-  // the driver fails.
+  // Lists the columns of `table` in `schema` (null: any), both names rather
+  // than patterns, whose names match `columnPattern` (null: all). 1 when
+  // done; throws a CSQLException when the driver fails.
   int Open(COdbcDatabase& database, const char* schema, const char* table, const char* columnPattern);
 
   std::string Catalog() const { return Text(catalog_, 0); }

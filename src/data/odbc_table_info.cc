@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "data/odbc_columns_recordset.h"
 #include "data/odbc_database.h"
 #include "data/odbc_tables_recordset.h"
 
@@ -60,13 +59,7 @@ Result<OdbcTableInfo> OdbcTableInfo::Resolve(COdbcDatabase& database, std::strin
     return Status::Error("the driver cannot quote names, and the table name " + info.name_ +
                          " is not a plain name of letters, digits and underscores");
   info.sql_name_ = (info.schema_.empty() ? "" : info.Quote(info.schema_) + ".") + info.Quote(info.name_);
-  COdbcColumnsRecordset rs;
-  rs.Open(database, info.schema_.empty() ? nullptr : info.schema_.c_str(), info.name_.c_str(), nullptr);
-  while (rs.MoveNext()) {
-    // The name pattern of some drivers also matches other schemas' tables.
-    if (rs.TableName() != info.name_ || (!info.schema_.empty() && rs.Schema() != info.schema_)) continue;
-    info.columns_.push_back({rs.ColumnName(), rs.DataType()});
-  }
+  for (ListedColumn& c : ListColumns(database, tables[at])) info.columns_.push_back({std::move(c.name), c.type});
   if (info.columns_.empty()) return Status::Error("the catalogue lists no columns for table " + info.name_);
   return info;
 }

@@ -1,6 +1,5 @@
 #include "data/odbc_table_list.h"
 
-#include "data/odbc_columns_recordset.h"
 #include "data/odbc_connection.h"
 #include "data/odbc_tables_recordset.h"
 #include "data/sql_exception.h"
@@ -21,12 +20,8 @@ int COdbcTableList::Enumerate(CDBConnection& conn) {
     for (const ListedTable& t : ListBaseTables(database)) {
       CatalogueTable table;
       table.name = t.name;
-      COdbcColumnsRecordset rs;
-      rs.Open(database, t.schema.empty() ? nullptr : t.schema.c_str(), t.name.c_str(), nullptr);
-      while (rs.MoveNext()) {
-        if (rs.TableName() != t.name) continue;
-        table.columns.push_back({rs.ColumnName(), static_cast<short>(rs.DataType())});
-      }
+      for (const ListedColumn& c : ListColumns(database, t))
+        table.columns.push_back({c.name, static_cast<short>(c.type)});
       catalogue.push_back(std::move(table));
     }
   } catch (const CSQLException& e) {

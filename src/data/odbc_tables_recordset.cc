@@ -1,5 +1,6 @@
 #include "data/odbc_tables_recordset.h"
 
+#include "data/odbc_columns_recordset.h"
 #include "data/odbc_database.h"
 
 namespace kestrum {
@@ -24,6 +25,18 @@ std::vector<ListedTable> ListBaseTables(COdbcDatabase& database) {
   rs.Open(database, nullptr, nullptr, "TABLE");
   while (rs.MoveNext()) tables.push_back({rs.Schema(), rs.TableName()});
   return tables;
+}
+
+std::vector<ListedColumn> ListColumns(COdbcDatabase& database, const ListedTable& table) {
+  std::vector<ListedColumn> columns;
+  COdbcColumnsRecordset rs;
+  rs.Open(database, table.schema.empty() ? nullptr : table.schema.c_str(), table.name.c_str(), nullptr);
+  while (rs.MoveNext()) {
+    // The name pattern of some drivers also matches other schemas' tables.
+    if (rs.TableName() != table.name || (!table.schema.empty() && rs.Schema() != table.schema)) continue;
+    columns.push_back({rs.ColumnName(), rs.DataType()});
+  }
+  return columns;
 }
 
 }  // namespace kestrum

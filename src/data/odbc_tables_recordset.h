@@ -44,4 +44,14 @@ struct ListedTable {
 // Throws a CSQLException when the driver fails.
 std::vector<ListedTable> ListBaseTables(COdbcDatabase& database);
 
+// A column as the catalogue lists it: its name and SQL data type.
+struct ListedColumn {
+  std::string name;
+  int type = 0;
+};
+
+// The columns of exactly `table`, in the catalogue's order. Throws a
+// CSQLException when the driver fails.
+std::vector<ListedColumn> ListColumns(COdbcDatabase& database, const ListedTable& table);
+
 }  // namespace kestrum

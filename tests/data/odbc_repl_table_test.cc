@@ -7,12 +7,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/db_connection_factory.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
 #include "data/odbc_connection.h"
+#include "data/odbc_table_list.h"
+#include "data/table_item.h"
 #include "data/vo_db_exp.h"
 #include "engine/registry/registry_key.h"
 #include "repl_node.h"
@@ -265,6 +268,26 @@ TEST_P(OdbcReplTableTest, EnumerateListsTheReplicableTablesSelected) {
     EXPECT_EQ(list.ReplColumnCount(i), 2);
   }
   EXPECT_EQ(names, (std::set<std::string>{"ITEMS", "MIXED"}));
+}
+
+TEST_P(OdbcReplTableTest, EnumerateReadsTheColumnsOfATableFromItsOwnSchemaOnly) {
+  if (db().kind() != DbKind::kPostgres) GTEST_SKIP() << "the SQLite driver has no schemas";
+  // "a_b" read as a pattern also matches "axb"; both hold a table "t".
+  db().Execute("CREATE SCHEMA a_b");
+  db().Execute("CREATE SCHEMA axb");
+  db().Execute("CREATE TABLE a_b.t (k INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  db().Execute("CREATE TABLE axb.t (other VARCHAR(10))");
+  COdbcConnection conn;
+  conn.Connect(CDBLinkInfo(db().dsn(), db().user(), db().password()));
+  COdbcTableList list;
+  ASSERT_EQ(list.Enumerate(conn), 0) << list.LastError();
+  const CTableItem* t = nullptr;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetName(i) == "T") t = list.GetAt(i);
+  ASSERT_NE(t, nullptr);
+  std::vector<std::string> columns;
+  for (int i = 0; i < t->columns().GetCount(); ++i) columns.push_back(t->columns().GetAt(i)->name());
+  EXPECT_EQ(columns, (std::vector<std::string>{"K", "VOREPL_ID", "VOREPL_UPD"}));
 }
 
 TEST(OdbcConnection, AFailedConnectNamesSourceAndUserButNeverThePassword) {
