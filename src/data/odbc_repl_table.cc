@@ -136,14 +136,21 @@ int COdbcReplTable::ReIndex(const std::string& name, const std::string& database
   }
 }
 
-int COdbcReplTable::ReIndexByKey(const std::string& name, const std::string& databaseId) {
-  // Most exports find every row with an id: one count settles it, without
-  // asking the catalogue for a key.
+std::optional<std::string> COdbcReplTable::CountRowsWithoutId() {
   query_.ExecDirect("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + WithoutId(),
                     COdbcStatement::kDriverDefault);
   query_.Fetch(true);
-  const bool none = query_.GetValue(0) != nullptr && std::string(query_.GetValue(0)) == "0";
+  std::optional<std::string> count;
+  if (const char* value = query_.GetValue(0)) count = value;
   query_.Close();
+  return count;
+}
+
+int COdbcReplTable::ReIndexByKey(const std::string& name, const std::string& databaseId) {
+  // Most exports find every row with an id: one count settles it, without
+  // asking the catalogue for a key.
+  const std::optional<std::string> count = CountRowsWithoutId();
+  const bool none = count && *count == "0";
   if (none) return 0;
   Result<std::vector<std::string>> key = FindRowKey(connection_.Database(), *table_);
   if (!key.ok()) return Fail(key.status().message());
@@ -207,11 +214,8 @@ int COdbcReplTable::ReIndexByKey(const std::string& name, const std::string& dat
 
 int COdbcReplTable::ReIndexPositioned(const std::string& name, const std::string& databaseId) {
   // A block for the rows counted now; rows added meanwhile take one more each.
-  query_.ExecDirect("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + WithoutId(),
-                    COdbcStatement::kDriverDefault);
-  query_.Fetch(true);
-  const int counted = query_.GetValue(0) ? std::atoi(query_.GetValue(0)) : 0;
-  query_.Close();
+  const std::optional<std::string> count = CountRowsWithoutId();
+  const int counted = count ? std::atoi(count->c_str()) : 0;
   if (counted <= 0) return 0;
   int next = NextReplId(name, counted);
   int last = next + counted - 1;

@@ -37,6 +37,8 @@ class COdbcReplTable final : public CReplTable {
   const OdbcTableInfo* Resolve(const std::string& name);
   // SQL for "the row has no id yet", on the resolved table.
   std::string WithoutId() const;
+  // The number of rows without id as the driver gives it (nullopt: NULL).
+  std::optional<std::string> CountRowsWithoutId();
   int ReIndexByKey(const std::string& name, const std::string& databaseId);
   int ReIndexPositioned(const std::string& name, const std::string& databaseId);
   void CloseStatements();

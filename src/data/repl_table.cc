@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data/db_connection.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
@@ -239,11 +240,9 @@ int CReplTable::NextReplId(const std::string& name, int count) {
 }
 
 int32_t CReplTable::MakeReplId(int counter, const std::string& databaseId) {
-  int db = -1;
-  if (databaseId.size() == 2 && isdigit(static_cast<unsigned char>(databaseId[0])) &&
-      isdigit(static_cast<unsigned char>(databaseId[1])))
-    db = (databaseId[0] - '0') * 10 + (databaseId[1] - '0');
-  if (db < 0) throw CvoDBExp("the database id \"" + databaseId + "\" is not two decimal digits", 11);
+  if (!IsTwoDigitDatabaseId(databaseId))
+    throw CvoDBExp("the database id \"" + databaseId + "\" is not two decimal digits", 11);
+  const int db = (databaseId[0] - '0') * 10 + (databaseId[1] - '0');
   const int64_t id = static_cast<int64_t>(counter) * 100 + db;
   if (counter <= 0 || id > INT32_MAX)
     throw CvoDBExp("the id counter has reached " + std::to_string(counter) + ", which with database id " +
