@@ -89,4 +89,12 @@ int CDateTimeValue::Compare(const CDateTimeValue& other) const {
   return 0;
 }
 
+bool IsSinceTime(int year, int month, int day, int hour, int minute, int second) {
+  // Below 1000 Set would read the year as two digits.
+  if (year < 1000) return false;
+  CDateTimeValue date;
+  date.Set(year, month, day, hour, minute, second);
+  return date.Valid() && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
 }  // namespace kestrum

@@ -64,4 +64,10 @@ class CDateTimeValue final {
   int valid_ = 0;
 };
 
+// True when the fields are a time that exports compare rows with: a year
+// from 1000 on, a day within its month (leap years counted) and a time of
+// day from 00:00:00 to 23:59:59. Stored run dates are checked with it too,
+// so that none that is kept can fail an export.
+bool IsSinceTime(int year, int month, int day, int hour, int minute, int second);
+
 }  // namespace kestrum

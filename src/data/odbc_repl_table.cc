@@ -52,9 +52,7 @@ std::optional<std::string> SinceText(const std::string& since) {
   if (std::sscanf(since.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
       static_cast<size_t>(used) != since.size())
     return std::nullopt;
-  CDateTimeValue check;
-  check.Set(y, mo, d, h, mi, s);
-  if (!check.Valid() || y < 1000 || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  if (!IsSinceTime(y, mo, d, h, mi, s)) return std::nullopt;
   char text[96];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
   return std::string(text);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "data/date_time_value.h"
+
 namespace kestrum {
 
 std::string FormatRunDate(std::time_t when) {
@@ -30,9 +32,9 @@ bool IsRunDate(std::string_view text) {
     for (size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
     return v;
   };
-  const int month = number(5, 2), day = number(8, 2);
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && number(11, 2) <= 23 && number(14, 2) <= 59 &&
-         number(17, 2) <= 59;
+  // The same check as the export's since-time, so a stored date that passes
+  // here never fails an export.
+  return IsSinceTime(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2));
 }
 
 }  // namespace kestrum

@@ -17,8 +17,9 @@ inline constexpr char kNoRunDate[] = "1990-01-01 01:01:01";
 // `when` as local time in the run-date form "%4d-%02d-%02d %02d:%02d:%02d".
 std::string FormatRunDate(std::time_t when);
 
-// True when `text` has exactly the run-date form with a valid date and
-// time; texts in that form compare in time order byte by byte.
+// True when `text` has exactly the run-date form with a valid date (the day
+// within its month, the year from 1000 on) and time; texts in that form
+// compare in time order byte by byte.
 bool IsRunDate(std::string_view text);
 
 }  // namespace kestrum
