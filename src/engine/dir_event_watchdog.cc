@@ -2,6 +2,7 @@
 
 #include "engine/activity_log.h"
 #include "engine/job_command.h"
+#include "platform/text_field.h"
 #include "platform/watch_wait.h"
 
 namespace kestrum {
@@ -9,11 +10,7 @@ namespace kestrum {
 namespace {
 
 std::string Directory(const EventTrigger& trigger) {
-  // The field is zero-terminated within its width by the document reader;
-  // stop at its end in any case.
-  size_t n = 0;
-  while (n < EventTrigger::kDirectoryWidth && trigger.directory[n] != '\0') ++n;
-  return std::string(trigger.directory, n);
+  return FieldText(trigger.directory, EventTrigger::kDirectoryWidth);
 }
 
 std::string TriggerKey(const EventTrigger& trigger) {

@@ -34,7 +34,6 @@ int Send(CJob& job, CTransport& transport, const CTransportParams& params) {
     WriteActivityLog(id, "Unable to connect to ", params.address);
     return 1;
   }
-  transport.SetTag(tag);
   if (job.IsStopRequested() || transport.Transfer() != 0) {
     WriteActivityLog(id, "Interchange failed for job ", name);
     return 1;

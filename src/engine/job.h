@@ -15,12 +15,17 @@
 #include "engine/job_record.h"
 #include "engine/job_settings.h"
 #include "engine/node_service.h"
+#include "engine/run_dates.h"
 #include "platform/status.h"
 
 namespace kestrum {
 
 class CDBConnection;
 class CStateStream;
+
+// The product's registry key: the job manager's counters, and below it
+// each job's key ("Job<id>").
+inline constexpr char kProductKey[] = "SOFTWARE\\Vornak\\Kestrum";
 
 // A user job: a node whose triggered work runs its ordered actions on the
 // job's own thread. It holds its settings, its action list, its list of
@@ -139,7 +144,7 @@ class CJob : public CNodeService {
   const std::string& GetLinkError() const { return linkError_; }
   // The run-date text ("%4d-%02d-%02d %02d:%02d:%02d").
   const std::string& GetRunDate() const { return runDate_; }
-  // The job's registry key path, "SOFTWARE\Vornak\Kestrum\Job<id>".
+  // The job's registry key path, kProductKey + "\Job<id>".
   std::string KeyPath() const;
 
   // Replaces the clock the run dates are taken from; set before the job
@@ -166,7 +171,7 @@ class CJob : public CNodeService {
   std::unique_ptr<CTableList> tableList_;
   CItemArray<CJobAction> actions_;
   std::unique_ptr<CDBConnection> connection_;
-  std::string runDate_ = "1990-01-01 01:01:01";
+  std::string runDate_ = kNoRunDate;
   // The start of the export of the send in progress, for FinishSend.
   std::string sendStart_;
   std::string linkError_;

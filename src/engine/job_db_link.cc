@@ -34,9 +34,15 @@ std::string ReadRunDate(CRegistryKey& key, const char* name) {
   return IsRunDate(text) ? std::string(text) : std::string();
 }
 
+// Closes the job's database link when the run that opened it leaves.
+struct LinkScope {
+  CJob& job;
+  ~LinkScope() { job.CloseDBLink(); }
+};
+
 }  // namespace
 
-std::string CJob::KeyPath() const { return "SOFTWARE\\Vornak\\Kestrum\\Job" + std::to_string(GetId()); }
+std::string CJob::KeyPath() const { return std::string(kProductKey) + "\\Job" + std::to_string(GetId()); }
 
 void CJob::ReplaceTableList() {
   std::unique_ptr<CTableList> fresh = NewTableList(settings_.databaseType);
@@ -97,10 +103,7 @@ int CJob::ExportChanges(const std::string& path) {
                    2);
   }
   // Each export opens and closes its own link, also when it throws.
-  struct LinkScope {
-    CJob& job;
-    ~LinkScope() { job.CloseDBLink(); }
-  } scope{*this};
+  LinkScope scope{*this};
   if (OpenDBLink() != 0) throw CvoDBExp(linkError_, 1);
   connection_->SetTableList(GetTableList());
   const std::string keyPath = KeyPath();
@@ -136,10 +139,7 @@ void CJob::FinishSend() {
 void CJob::BeginReceive() { filesImported_ = 0; }
 
 int CJob::ImportFile(const std::string& path) {
-  struct LinkScope {
-    CJob& job;
-    ~LinkScope() { job.CloseDBLink(); }
-  } scope{*this};
+  LinkScope scope{*this};
   if (OpenDBLink() != 0) return -1;
   connection_->SetTableList(GetTableList());
   const std::string keyPath = KeyPath();

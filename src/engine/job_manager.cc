@@ -16,7 +16,6 @@ namespace kestrum {
 
 namespace {
 constexpr int kHighestJobId = 1999;
-constexpr const char* kProductKey = "SOFTWARE\\Vornak\\Kestrum";
 
 bool IdInLookupRange(int id) { return (id >= 11 && id <= 99) || (id >= 1000 && id <= kHighestJobId); }
 }  // namespace
