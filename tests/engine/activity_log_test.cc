@@ -13,14 +13,16 @@
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
 #include "platform/text_field.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
 
 using test::ReadFile;
+using test::ScopedEnv;
 using test::WaitUntil;
 using test::WriteFile;
 
@@ -32,28 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
   }
   return lines;
 }
-
-// Sets an environment variable for the scope and restores it after.
-class ScopedEnv final {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(LogEntry, LineIsTimeJobIdMessageAndParameterEndedByCrLf) {
   struct Case {

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "engine/run_dates.h"
 #include "interchange/replication_site.h"
 #include "support/test_databases.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
@@ -22,10 +21,12 @@ namespace {
 using test::DbKind;
 using test::DbRow;
 using test::ListDir;
+using test::ReadFile;
 using test::LogLine;
 using test::ReplicationSite;
 using test::Shell;
 using test::TestDatabase;
+using test::WriteFile;
 
 using Names = std::vector<std::string>;
 using Lines = std::vector<LogLine>;
@@ -60,13 +61,6 @@ std::unique_ptr<TestDatabase> NewDatabase(DbKind kind) {
   if (!db) throw std::runtime_error(why);
   CreateTables(*db);
   return db;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 Lines SendLines(int id, const std::string& name) {
@@ -276,7 +270,7 @@ TEST_F(InterchangeTest, AFailedExportEndsTheSendAndShipsNothing) {
     auto job = site->AddJob(id, "Broken", "02", false, *slave, {"ITEMS"});
     c.spoil(*job);
     const std::string stale = site->LocalDir(id) + (std::string("kst") + job->GetSettings().databaseId + "S.dat");
-    std::ofstream(stale) << "an exchange file from an earlier send";
+    WriteFile(stale, "an exchange file from an earlier send");
     EXPECT_EQ(site->Send(id), 1);
     const Lines lines = site->LinesOf(id);
     ASSERT_EQ(lines.size(), 3u);
@@ -368,7 +362,7 @@ TEST_F(InterchangeTest, CabinetsFromAnotherWriterAreAppliedAndDamagedOnesStay) {
   ASSERT_EQ(site->Send(kSlave), 0);
   std::string bytes = ReadFile(cabinet);
   bytes[bytes.size() - 10] ^= 0x55;
-  std::ofstream(cabinet, std::ios::binary | std::ios::trunc) << bytes;
+  WriteFile(cabinet, bytes);
   EXPECT_EQ(site->Receive(kMaster), 1);
   ExpectErrorLast(site->LinesOf(kMaster), "Error decompressing file ");
   EXPECT_EQ(ReadFile(cabinet), bytes);
@@ -380,7 +374,7 @@ TEST_F(InterchangeTest, CabinetsFromAnotherWriterAreAppliedAndDamagedOnesStay) {
 TEST_F(InterchangeTest, ACabinetHoldingAPathIsRefusedAndNothingIsWritten) {
   const std::string work = site->dir().File("hostile");
   std::filesystem::create_directories(work + "/sub");
-  std::ofstream(work + "/sub/kst09S.dat") << "not for the master";
+  WriteFile(work + "/sub/kst09S.dat", "not for the master");
   const std::string cabinet = site->Mailbox() + "/kst09S.09S";
   ASSERT_EQ(Shell("cd '" + work + "' && gcab -c -z '" + cabinet + "' sub/kst09S.dat"), 0);
   EXPECT_EQ(site->Receive(kMaster), 1);
