@@ -120,12 +120,7 @@ class FtpRoundTripTest : public ::testing::Test {
   // The commands that changed the mailbox or read a cabinet, in order.
   Names FileCommands() const {
     Names commands;
-    std::istringstream lines(server_.Log());
-    for (std::string line; std::getline(lines, line);) {
-      // ... FTP command: Client "127.0.0.1", "STOR kst02S.02S_"
-      size_t at = line.find("FTP command: Client \"");
-      if (at == std::string::npos || (at = line.find("\", \"", at)) == std::string::npos) continue;
-      std::string command = line.substr(at + 4, line.size() - at - 5);
+    for (const std::string& command : server_.Commands()) {
       for (const char* verb : {"DELE ", "STOR ", "RNFR ", "RNTO ", "RETR "})
         if (command.rfind(verb, 0) == 0) commands.push_back(command);
     }

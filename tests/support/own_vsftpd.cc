@@ -131,4 +131,17 @@ std::string OwnVsftpd::Log() const {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+std::vector<std::string> OwnVsftpd::Commands() const {
+  std::vector<std::string> commands;
+  std::istringstream lines(Log());
+  for (std::string line; std::getline(lines, line);) {
+    // ... FTP command: Client "127.0.0.1", "STOR kst01M.01M_"
+    size_t at = line.find("FTP command: Client \"");
+    if (at == std::string::npos) continue;
+    at = line.find("\", \"", at);
+    if (at != std::string::npos && line.back() == '"') commands.push_back(line.substr(at + 4, line.size() - at - 5));
+  }
+  return commands;
+}
+
 }  // namespace kestrum::test
