@@ -99,10 +99,13 @@ std::string OwnVsftpd::Start(const std::string& configPath, const std::string& e
     config += (it == own.end() ? line : it->first + "=" + it->second) + "\n";
   }
   config += extraLines;
-  std::ofstream(dir_.File("vsftpd.conf")) << config;
+  const std::string conf = dir_.File("vsftpd.conf");
+  std::ofstream(conf) << config;
+  // The child of a threaded test program only execs: another thread may
+  // have held the allocator's lock at the fork, so it must not allocate.
   pid_ = fork();
   if (pid_ == 0) {
-    execl("/usr/sbin/vsftpd", "vsftpd", dir_.File("vsftpd.conf").c_str(), nullptr);
+    execl("/usr/sbin/vsftpd", "vsftpd", conf.c_str(), nullptr);
     _exit(127);
   }
   for (int i = 0; i < 200; ++i) {
