@@ -18,12 +18,15 @@
 namespace kestrum {
 namespace {
 
+using test::AddRow;
+using test::CreateReplicatedTable;
 using test::DbKind;
 using test::DbRow;
 using test::ListDir;
 using test::ReadFile;
 using test::LogLine;
 using test::ReplicationSite;
+using test::Rows;
 using test::Shell;
 using test::TestDatabase;
 using test::WriteFile;
@@ -35,24 +38,7 @@ constexpr int kMaster = 1001;
 constexpr int kSlave = 1002;
 
 void CreateTables(TestDatabase& db) {
-  for (const char* table : {"items", "notes"}) {
-    db.Execute(std::string("CREATE TABLE ") + table +
-               " (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
-  }
-}
-
-void AddRow(TestDatabase& db, const std::string& table, int k, const std::string& name, const std::string& upd) {
-  db.Execute("INSERT INTO " + table + " (k, name, VOREPL_ID, VOREPL_UPD) VALUES (" + std::to_string(k) + ", '" +
-             name + "', NULL, '" + upd + "')");
-}
-
-// Every row of `table` by id: id, key, name, update time (to the second).
-std::vector<DbRow> Rows(TestDatabase& db, const std::string& table = "items") {
-  std::vector<DbRow> rows = db.Query("SELECT VOREPL_ID, k, name, VOREPL_UPD FROM " + table + " ORDER BY VOREPL_ID");
-  for (DbRow& row : rows) {
-    if (row[3]) row[3] = row[3]->substr(0, 19);
-  }
-  return rows;
+  for (const char* table : {"items", "notes"}) CreateReplicatedTable(db, table);
 }
 
 std::unique_ptr<TestDatabase> NewDatabase(DbKind kind) {

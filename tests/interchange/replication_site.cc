@@ -74,6 +74,24 @@ void ReplicationSite::SetValue(int id, const std::string& name, const std::strin
   if (reg.WriteString(value.c_str(), name.c_str()) != 1) throw std::runtime_error("cannot write " + name);
 }
 
+void CreateReplicatedTable(TestDatabase& db, const std::string& table) {
+  db.Execute("CREATE TABLE " + table +
+             " (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+}
+
+void AddRow(TestDatabase& db, const std::string& table, int k, const std::string& name, const std::string& upd) {
+  db.Execute("INSERT INTO " + table + " (k, name, VOREPL_ID, VOREPL_UPD) VALUES (" + std::to_string(k) + ", '" +
+             name + "', NULL, '" + upd + "')");
+}
+
+std::vector<DbRow> Rows(TestDatabase& db, const std::string& table) {
+  std::vector<DbRow> rows = db.Query("SELECT VOREPL_ID, k, name, VOREPL_UPD FROM " + table + " ORDER BY VOREPL_ID");
+  for (DbRow& row : rows) {
+    if (row[3]) row[3] = row[3]->substr(0, 19);
+  }
+  return rows;
+}
+
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

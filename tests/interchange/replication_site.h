@@ -71,6 +71,14 @@ class ReplicationSite final {
   std::string mailbox_;
 };
 
+// Creates `table` as the interchange tests replicate it: key k, a name and
+// the two replication columns.
+void CreateReplicatedTable(TestDatabase& db, const std::string& table);
+// Inserts the row (`k`, `name`) of `table` without an id, updated at `upd`.
+void AddRow(TestDatabase& db, const std::string& table, int k, const std::string& name, const std::string& upd);
+// Every row of `table` by id: id, key, name, update time (to the second).
+std::vector<DbRow> Rows(TestDatabase& db, const std::string& table = "items");
+
 // Runs `command` with /bin/sh; answers its exit status.
 int Shell(const std::string& command);
 
