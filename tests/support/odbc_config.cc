@@ -8,8 +8,9 @@
 
 namespace kestrum::test {
 
-const char kSqliteDriverPath[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-const char kPostgresDriverPath[] = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+// KESTRUM_LIBRARY_ARCH: the multiarch directory, such as x86_64-linux-gnu.
+const char kSqliteDriverPath[] = "/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/libsqlite3odbc.so";
+const char kPostgresDriverPath[] = "/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/psqlodbcw.so";
 
 namespace {
 
