@@ -1,16 +1,16 @@
 #include "driver/running_engine.h"
 
-#include <chrono>
 #include <ostream>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/action_table.h"
 #include "driver/job_driver.h"
 #include "engine/param_record_factory.h"
 #include "engine/transport_params.h"
 #include "platform/text_field.h"
+#include "support/crlf_lines.h"
 #include "support/test_files.h"
+#include "support/wait_until.h"
 
 namespace kestrum::test {
 
@@ -20,10 +20,8 @@ std::ostream& operator<<(std::ostream& out, const LogLine& line) {
 
 std::vector<LogLine> ParseLogLines(const std::string& text) {
   std::vector<LogLine> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (const std::string& line : CrLfLines(text)) {
     // "<24-character time>; <id>; <message>; <parameter>"
-    std::string line = text.substr(start, end - start);
     LogLine parsed;
     size_t idAt = line.find("; ");
     size_t messageAt = line.find("; ", idAt + 2);
@@ -47,10 +45,8 @@ RunningEngine::RunningEngine() : logPath_(dir_.File("activity.log")) {
   settings.inTempDirectory = 0;
   log().SetSettings(settings);
   manager().StartAll();
-  for (int i = 0; log().GetState() != CNodeService::kWaiting; ++i) {
-    if (i == 20000) throw std::runtime_error("the activity log did not start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!WaitUntil([&] { return log().GetState() == CNodeService::kWaiting; }))
+    throw std::runtime_error("the activity log did not start");
 }
 
 RunningEngine::~RunningEngine() { context_.reset(); }

@@ -18,19 +18,9 @@
 #include "engine/node_tree.h"
 #include "engine/sched_list.h"
 #include "platform/thread_lock.h"
+#include "support/wait_until.h"
 
 namespace kestrum::test {
-
-// Polls `done` until it holds or `timeoutMs` passed; a guard against hangs,
-// not a speed check.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Records the state reports of nodes, and counts reports made while the
 // application lock was held (there must be none).
