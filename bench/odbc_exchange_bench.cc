@@ -417,8 +417,8 @@ int Main() {
   std::filesystem::create_directories(work);
   if (!std::getenv("KESTRUM_REGISTRY")) setenv("KESTRUM_REGISTRY", (work + "/registry.db").c_str(), 1);
   WriteFile(work + "/odbcinst.ini",
-            "[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n\n"
-            "[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n");
+            "[SQLite3]\nDriver=/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/libsqlite3odbc.so\n\n"
+            "[PostgreSQL Unicode]\nDriver=/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/psqlodbcw.so\n");
   const char* port = std::getenv("KESTRUM_TEST_PG_PORT");
   std::string ini;
   for (const char* n : {"a", "b"})

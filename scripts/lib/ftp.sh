@@ -55,14 +55,23 @@ vsftpd_log_file=$d/vsftpd.log
 CONF
   "$VSFTPD_BIN" "$d/vsftpd.conf" >"$d/stderr" 2>&1 &
   KESTRUM_TEST_FTP_PID=$!
+  local listening=
   for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$KESTRUM_TEST_FTP_PORT") 2>/dev/null; then break; fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$KESTRUM_TEST_FTP_PORT") 2>/dev/null; then
+      listening=1
+      break
+    fi
     if ! kill -0 "$KESTRUM_TEST_FTP_PID" 2>/dev/null; then
       echo "vsftpd did not start: $(cat "$d/stderr")" >&2
       return 1
     fi
     sleep 0.1
   done
+  if [ -z "$listening" ]; then
+    echo "vsftpd does not listen on 127.0.0.1:$KESTRUM_TEST_FTP_PORT after 10 s: $(cat "$d/stderr")" >&2
+    ftp_stop
+    return 1
+  fi
   KESTRUM_TEST_FTP_USER=anonymous
   KESTRUM_TEST_FTP_REMOTE_DIR=/pub
   KESTRUM_TEST_FTP_ROOT=$d/root/pub

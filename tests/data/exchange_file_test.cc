@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "byte_builder.h"
 #include "id_set_util.h"
 #include "malformed_file.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "platform/file_util.h"
+#include "support/byte_builder.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
@@ -18,17 +19,17 @@ namespace {
 using test::ByteBuilder;
 using test::Ids;
 using test::PutInt32At;
-using test::Spill;
+using test::WriteFile;
 
 constexpr const char* kSince = "2024-05-06 07:08:09";
 
 ByteBuilder& Trailer(ByteBuilder& b, int32_t start, std::string_view since) {
-  return b.Int(-2).Int(start).Field(since, 25).Zeros(3);
+  return b.Int(-2).Int(start).Text(since, 25).Zeros(3);
 }
 
 ByteBuilder Header(std::string_view db, int32_t seq) {
   ByteBuilder b;
-  b.Int(100).Field(db, 3).Int(seq);
+  b.Int(100).Text(db, 3).Int(seq);
   Trailer(b, 1, "");
   return b;
 }
@@ -52,7 +53,7 @@ TwoTables ExpectedTwoTables() {
   TwoTables t;
   ByteBuilder f = Header("07", 3);
   t.a = f.size();
-  f.Field("A", 40).Int(2).Field("VOREPL_ID", 40).Int(4).Field("NAME", 40).Int(12);
+  f.Text("A", 40).Int(2).Text("VOREPL_ID", 40).Int(4).Text("NAME", 40).Int(12);
   f.Int(2).Int(101).Int(201);
   t.a_rows = f.size();
   f.Int(3).Raw("101").Int(1).Raw("x");
@@ -60,12 +61,12 @@ TwoTables ExpectedTwoTables() {
   t.a_trailer = f.size();
   Trailer(f, static_cast<int32_t>(t.a), kSince);
   t.b = f.size();
-  f.Field("B", 40).Int(1).Field("VOREPL_ID", 40).Int(4);
+  f.Text("B", 40).Int(1).Text("VOREPL_ID", 40).Int(4);
   f.Int(0);
   f.Int(0);
   t.b_trailer = f.size();
   Trailer(f, static_cast<int32_t>(t.b), kSince);
-  t.bytes = f.str();
+  t.bytes = f.bytes();
   return t;
 }
 
@@ -94,7 +95,7 @@ TEST(ExchangeFile, EmptyExportIsTheHeaderAlone) {
     ASSERT_TRUE((*w)->WriteHeader("07", 5).ok());
     ASSERT_TRUE((*w)->Close().ok());
   }
-  EXPECT_EQ(Slurp(path), Header("07", 5).str());
+  EXPECT_EQ(Slurp(path), Header("07", 5).bytes());
   EXPECT_EQ(Slurp(path).size(), 47u);
 
   Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
@@ -117,7 +118,7 @@ TEST(ExchangeFile, ReaderFindsEachSectionWithItsColumnsIdsRowsAndSinceTime) {
   test::TempDir dir;
   std::string path = dir.File("x.dat");
   TwoTables t = ExpectedTwoTables();
-  Spill(path, t.bytes);
+  WriteFile(path, t.bytes);
   Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
   ASSERT_TRUE(r.ok()) << r.status().message();
 
@@ -198,9 +199,9 @@ TEST(ExchangeFile, TableWithoutChangedRowsHasNoColumnsButKeepsItsDeletions) {
     ASSERT_TRUE((*w)->Close().ok());
   }
   ByteBuilder want = Header("01", 1);
-  want.Field("T", 40).Int(0).Int(1).Int(305);
+  want.Text("T", 40).Int(0).Int(1).Int(305);
   Trailer(want, 47, kSince);
-  EXPECT_EQ(Slurp(path), want.str());
+  EXPECT_EQ(Slurp(path), want.bytes());
   Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
   ASSERT_TRUE(r.ok()) << r.status().message();
   const ExchangeSection* s = (*r)->FindSection("T");
@@ -213,12 +214,12 @@ TEST(ExchangeFile, TableWithoutChangedRowsHasNoColumnsButKeepsItsDeletions) {
 TEST(ExchangeFile, LastSectionOfEqualNamesIsFound) {
   test::TempDir dir;
   ByteBuilder f = Header("01", 1);
-  f.Field("T", 40).Int(0).Int(0);
+  f.Text("T", 40).Int(0).Int(0);
   Trailer(f, 47, "first");
   const int32_t second = static_cast<int32_t>(f.size());
-  f.Field("T", 40).Int(0).Int(0);
+  f.Text("T", 40).Int(0).Int(0);
   Trailer(f, second, "second");
-  Spill(dir.File("x.dat"), f.str());
+  WriteFile(dir.File("x.dat"), f.bytes());
   Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(dir.File("x.dat"));
   ASSERT_TRUE(r.ok()) << r.status().message();
   EXPECT_EQ((*r)->FindSection("T")->since_time(), "second");
@@ -331,10 +332,10 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
     return b;
   };
   ByteBuilder no_columns = Header("01", 1);
-  no_columns.Field("T", 40).Int(0).Int(0).Int(-1);
+  no_columns.Text("T", 40).Int(0).Int(0).Int(-1);
   Trailer(no_columns, 47, "");
   ByteBuilder mark_mid_row = Header("01", 1);
-  mark_mid_row.Field("T", 40).Int(2).Field("A", 40).Int(4).Field("B", 40).Int(4).Int(0).Int(1).Raw("1");
+  mark_mid_row.Text("T", 40).Int(2).Text("A", 40).Int(4).Text("B", 40).Int(4).Int(0).Int(1).Raw("1");
   Trailer(mark_mid_row, 47, "");
 
   const std::vector<test::MalformedCase> cases = {
@@ -363,8 +364,8 @@ TEST(ExchangeFileReader, RefusesMalformedFiles) {
       {"cut inside the trailer", t.bytes.substr(0, t.b_trailer + 10), "inside the section's trailer"},
       {"cut inside the deleted ids", t.bytes.substr(0, t.a_rows - 2), "deleted-id count 2"},
       {"bytes after the last trailer", t.bytes + "tail", "inside a section header"},
-      {"trailer mark inside a row", mark_mid_row.str(), "inside a row"},
-      {"value in a table without columns", no_columns.str(), "without columns"},
+      {"trailer mark inside a row", mark_mid_row.bytes(), "inside a row"},
+      {"value in a table without columns", no_columns.bytes(), "without columns"},
   };
   test::TempDir dir;
   test::ExpectEachRefused<ExchangeFileReader>(cases, dir.File("bad.dat"));
@@ -386,7 +387,7 @@ TEST(ExchangeFileReader, NoSingleByteDamageCrashesTheReader) {
     for (char v : {'\0', '\x7f', '\xfe', '\xff'}) {
       std::string b = t.bytes;
       b[i] = v;
-      Spill(path, b);
+      WriteFile(path, b);
       Result<std::unique_ptr<ExchangeFileReader>> r = ExchangeFileReader::Open(path);
       if (!r.ok()) {
         EXPECT_EQ(r.status().code(), ExchangeFileReader::kMalformed);

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "byte_builder.h"
 #include "id_set_util.h"
 #include "malformed_file.h"
 #include "data/id_index_reader.h"
 #include "data/id_index_writer.h"
 #include "platform/file_util.h"
+#include "support/byte_builder.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 using test::ByteBuilder;
 using test::Ids;
 using test::PutInt32At;
-using test::Spill;
+using test::WriteFile;
 using test::Walk;
 
 ByteBuilder& Record(ByteBuilder& b, int32_t offset, std::string_view name) {
-  return b.Int(-1).Int(offset).Field(name, 40).Int(0);
+  return b.Int(-1).Int(offset).Text(name, 40).Int(0);
 }
 
 
@@ -46,7 +47,7 @@ TwoTables ExpectedTwoTables() {
   t.b_count = f.size();
   f.Int(0);
   Record(f, static_cast<int32_t>(t.b_count), "B");
-  t.bytes = f.str();
+  t.bytes = f.bytes();
   return t;
 }
 
@@ -68,7 +69,7 @@ TEST(IdIndex, WrittenByteForByteAndSizedByItsIds) {
 TEST(IdIndex, ReaderWalksBackToEachTable) {
   test::TempDir dir;
   std::string path = dir.File("kestrum.st");
-  Spill(path, ExpectedTwoTables().bytes);
+  WriteFile(path, ExpectedTwoTables().bytes);
   Result<std::unique_ptr<IdIndexReader>> r = IdIndexReader::Open(path);
   ASSERT_TRUE(r.ok()) << r.status().message();
   CIdSet a, b, c;
@@ -91,7 +92,7 @@ TEST(IdIndex, FirstRecordIsNeverMatchedAndLaterBlocksWin) {
   f.Int(1).Int(102);
   Record(f, second, "A");
   test::TempDir dir;
-  Spill(dir.File("i"), f.str());
+  WriteFile(dir.File("i"), f.bytes());
   Result<std::unique_ptr<IdIndexReader>> r = IdIndexReader::Open(dir.File("i"));
   ASSERT_TRUE(r.ok()) << r.status().message();
   CIdSet x, a;
@@ -107,7 +108,7 @@ TEST(IdIndex, IdsThatAreNotPositiveAreDroppedSoTotalMatchesTheWalk) {
   f.Int(4).Int(-1).Int(101).Int(0).Int(201);
   Record(f, 56, "A");
   test::TempDir dir;
-  Spill(dir.File("i"), f.str());
+  WriteFile(dir.File("i"), f.bytes());
   Result<std::unique_ptr<IdIndexReader>> r = IdIndexReader::Open(dir.File("i"));
   ASSERT_TRUE(r.ok()) << r.status().message();
   CIdSet a;
@@ -159,7 +160,7 @@ TEST(IdIndexReader, CutOffAndDamagedFilesNeverCrashIt) {
     for (char v : {'\0', '\x7f', '\xff'}) {
       std::string b = t.bytes;
       b[i] = v;
-      Spill(path, b);
+      WriteFile(path, b);
       Result<std::unique_ptr<IdIndexReader>> r = IdIndexReader::Open(path);
       if (!r.ok()) continue;
       CIdSet ids;

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_builder.h"
 #include "platform/status.h"
+#include "support/byte_builder.h"
+#include "support/test_files.h"
 
 namespace kestrum::test {
 
@@ -25,7 +26,7 @@ struct MalformedCase {
 template <class Reader>
 void ExpectEachRefused(const std::vector<MalformedCase>& cases, const std::string& path) {
   for (const MalformedCase& c : cases) {
-    Spill(path, c.bytes);
+    WriteFile(path, c.bytes);
     Result<std::unique_ptr<Reader>> r = Reader::Open(path);
     ASSERT_FALSE(r.ok()) << c.what;
     EXPECT_EQ(r.status().code(), Reader::kMalformed) << c.what;
@@ -40,7 +41,7 @@ void ExpectEachRefused(const std::vector<MalformedCase>& cases, const std::strin
 template <class Reader>
 void ExpectOnlyWholeCutsOpen(const std::string& bytes, const std::vector<size_t>& whole, const std::string& path) {
   for (size_t n = 0; n < bytes.size(); ++n) {
-    Spill(path, bytes.substr(0, n));
+    WriteFile(path, bytes.substr(0, n));
     Result<std::unique_ptr<Reader>> r = Reader::Open(path);
     const bool isWhole = std::find(whole.begin(), whole.end(), n) != whole.end();
     EXPECT_EQ(r.ok(), isWhole) << "cut after " << n << " bytes: " << r.status().message();

@@ -10,13 +10,11 @@
 
 #include "data/vo_db_exp.h"
 #include "driver/job_driver.h"
-#include "engine/action_table.h"
+#include "driver/running_engine.h"
 #include "engine/activity_log.h"
 #include "engine/engine_context.h"
 #include "engine/job.h"
 #include "engine/job_manager.h"
-#include "engine/param_record_factory.h"
-#include "engine/transport_params.h"
 #include "engine/trigger_kind.h"
 #include "platform/text_field.h"
 
@@ -119,39 +117,21 @@ struct JobSpec {
   std::vector<std::string> tables;
 };
 
-// Sets a fixed-width field, refusing a text that does not fit.
-template <size_t N>
-bool Field(char (&field)[N], const std::string& text, const char* what, std::string* why) {
-  if (!FitsField(text, N)) {
-    *why = std::string(what) + " \"" + text + "\" is longer than " + std::to_string(N - 1) + " bytes";
-    return false;
-  }
-  CopyToField(field, N, text);
-  return true;
-}
-
 Result<std::shared_ptr<CJob>> MakeJob(const JobSpec& spec) {
-  auto job = std::make_shared<CJob>();
-  job->GetIdentity().SetId(spec.id);
-  job->GetIdentity().SetName(spec.name.empty() ? "Job " + std::to_string(spec.id) : spec.name);
-  CJobSettings& s = job->GetSettings();
-  std::string why;
-  const std::string idIndex = spec.idIndex.empty() ? spec.dir + "/kestrum.st" : spec.idIndex;
-  if (!Field(s.databaseId, spec.databaseId, "the database id", &why) ||
-      !Field(s.address, spec.dsn, "the data source", &why) || !Field(s.userName, spec.user, "the user name", &why) ||
-      !Field(s.password, spec.password, "the password", &why) ||
-      !Field(s.localDir, spec.dir, "the local exchange directory", &why) ||
-      !Field(s.idIndexPath, idIndex, "the id-index path", &why))
-    return Status::Error(why);
-  s.master = spec.master ? 1 : 0;
-  s.databaseType = 0;
-  job->CreateTableList();
-
-  const ActionType& transport = ActionTypes()[FindActionType(45)];
-  std::unique_ptr<CParamRecord> record = CreateParamRecord(transport.configType);
-  auto* params = static_cast<CFileTransportParams*>(record.get());
-  if (!Field(params->remoteDirectory, spec.mailbox, "the mailbox directory", &why)) return Status::Error(why);
-  job->AddAction(std::make_unique<CJobAction>(transport.id, std::move(record)));
+  test::FileTransportJobSpec made;
+  made.id = spec.id;
+  made.name = spec.name.empty() ? "Job " + std::to_string(spec.id) : spec.name;
+  made.databaseId = spec.databaseId;
+  made.dsn = spec.dsn;
+  made.user = spec.user;
+  made.password = spec.password;
+  made.localDir = spec.dir;
+  made.idIndexPath = spec.idIndex.empty() ? spec.dir + "/kestrum.st" : spec.idIndex;
+  made.mailbox = spec.mailbox;
+  made.master = spec.master;
+  Result<std::shared_ptr<CJob>> made_job = test::MakeFileTransportJob(made);
+  if (!made_job.ok()) return made_job;
+  std::shared_ptr<CJob> job = *made_job;
 
   CTableList* tables = job->GetTableList();
   if (!spec.tables.empty()) {

@@ -1,16 +1,16 @@
 #include "driver/running_engine.h"
 
-#include <chrono>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/action_table.h"
 #include "driver/job_driver.h"
 #include "engine/param_record_factory.h"
+#include "engine/transport_params.h"
 #include "platform/text_field.h"
+#include "support/crlf_lines.h"
+#include "support/test_files.h"
+#include "support/wait_until.h"
 
 namespace kestrum::test {
 
@@ -20,10 +20,8 @@ std::ostream& operator<<(std::ostream& out, const LogLine& line) {
 
 std::vector<LogLine> ParseLogLines(const std::string& text) {
   std::vector<LogLine> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+  for (const std::string& line : CrLfLines(text)) {
     // "<24-character time>; <id>; <message>; <parameter>"
-    std::string line = text.substr(start, end - start);
     LogLine parsed;
     size_t idAt = line.find("; ");
     size_t messageAt = line.find("; ", idAt + 2);
@@ -47,10 +45,8 @@ RunningEngine::RunningEngine() : logPath_(dir_.File("activity.log")) {
   settings.inTempDirectory = 0;
   log().SetSettings(settings);
   manager().StartAll();
-  for (int i = 0; log().GetState() != CNodeService::kWaiting; ++i) {
-    if (i == 20000) throw std::runtime_error("the activity log did not start");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!WaitUntil([&] { return log().GetState() == CNodeService::kWaiting; }))
+    throw std::runtime_error("the activity log did not start");
 }
 
 RunningEngine::~RunningEngine() { context_.reset(); }
@@ -62,10 +58,7 @@ std::shared_ptr<CJob> RunningEngine::Add(std::shared_ptr<CJob> job) {
 
 std::vector<LogLine> RunningEngine::Lines() {
   log().Flush();
-  std::ifstream in(logPath_, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return ParseLogLines(bytes.str());
+  return ParseLogLines(ReadFile(logPath_));
 }
 
 std::vector<LogLine> RunningEngine::LinesOf(int jobId) {
@@ -94,6 +87,44 @@ std::unique_ptr<CJobAction> NewAction(const std::string& name) {
     if (name == t.name) return std::make_unique<CJobAction>(t.id, CreateParamRecord(t.configType));
   }
   throw std::runtime_error("no action kind " + name);
+}
+
+namespace {
+
+// Sets a fixed-width field, refusing a text that does not fit.
+template <size_t N>
+bool Field(char (&field)[N], const std::string& text, const char* what, std::string* why) {
+  if (!FitsField(text, N)) {
+    *why = std::string(what) + " \"" + text + "\" is longer than " + std::to_string(N - 1) + " bytes";
+    return false;
+  }
+  CopyToField(field, N, text);
+  return true;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<CJob>> MakeFileTransportJob(const FileTransportJobSpec& spec) {
+  auto job = std::make_shared<CJob>();
+  job->GetIdentity().SetId(spec.id);
+  job->GetIdentity().SetName(spec.name);
+  CJobSettings& s = job->GetSettings();
+  std::string why;
+  if (!Field(s.databaseId, spec.databaseId, "the database id", &why) ||
+      !Field(s.address, spec.dsn, "the data source", &why) || !Field(s.userName, spec.user, "the user name", &why) ||
+      !Field(s.password, spec.password, "the password", &why) ||
+      !Field(s.localDir, spec.localDir, "the local exchange directory", &why) ||
+      !Field(s.idIndexPath, spec.idIndexPath, "the id-index path", &why))
+    return Status::Error(why);
+  s.master = spec.master ? 1 : 0;
+  s.databaseType = 0;
+  job->CreateTableList();
+
+  std::unique_ptr<CJobAction> action = NewAction("File Transport");
+  auto* params = static_cast<CFileTransportParams*>(action->GetRecord());
+  if (!Field(params->remoteDirectory, spec.mailbox, "the mailbox directory", &why)) return Status::Error(why);
+  job->AddAction(std::move(action));
+  return job;
 }
 
 }  // namespace kestrum::test

@@ -8,6 +8,7 @@
 #include "engine/engine_context.h"
 #include "engine/job.h"
 #include "engine/job_manager.h"
+#include "platform/status.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 
@@ -64,5 +65,16 @@ class RunningEngine final {
 std::shared_ptr<CJob> NewJob(int id, const std::string& name);
 // A new action of the kind named `name`, with its default record.
 std::unique_ptr<CJobAction> NewAction(const std::string& name);
+
+// What a job that exchanges through a mailbox directory is made of.
+struct FileTransportJobSpec {
+  int id = 0;
+  std::string name, databaseId, dsn, user, password, localDir, idIndexPath, mailbox;
+  bool master = false;
+};
+// A job with `spec`'s identity and settings, an empty table list and one
+// "File Transport" action to `spec.mailbox`; refuses a text longer than its
+// field, naming it.
+Result<std::shared_ptr<CJob>> MakeFileTransportJob(const FileTransportJobSpec& spec);
 
 }  // namespace kestrum::test

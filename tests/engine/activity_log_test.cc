@@ -13,47 +13,20 @@
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
 #include "platform/text_field.h"
+#include "support/crlf_lines.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
 
+using test::CrLfLines;
 using test::ReadFile;
+using test::ScopedEnv;
 using test::WaitUntil;
 using test::WriteFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
-
-// Sets an environment variable for the scope and restores it after.
-class ScopedEnv final {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(LogEntry, LineIsTimeJobIdMessageAndParameterEndedByCrLf) {
   struct Case {
@@ -113,8 +86,8 @@ TEST_F(ActivityLogTest, EntriesQueuedBeforeTheThreadWakesAreWrittenByOneFlushInO
   ASSERT_EQ(log->AddEntry(1003, "third", "c"), 0);
   EXPECT_EQ(log->GetQueuedCount(), 3);
   log->Trigger(kTriggerSend);
-  ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(path)).size() == 3; }));
-  std::vector<std::string> lines = Lines(ReadFile(path));
+  ASSERT_TRUE(WaitUntil([&] { return CrLfLines(ReadFile(path)).size() == 3; }));
+  std::vector<std::string> lines = CrLfLines(ReadFile(path));
   EXPECT_EQ(lines[0].substr(24), "; 1001; first; a");
   EXPECT_EQ(lines[1].substr(24), "; 1002; second; ");
   EXPECT_EQ(lines[2].substr(24), "; 1003; third; c");
@@ -152,10 +125,10 @@ TEST_F(ActivityLogTest, AtZeroKilobytesTheFileIsEmptiedAgainAtTheCheckAfterThree
   StartLog();
   for (int i = 0; i < 3; ++i) log->AddEntry(i, "line", nullptr);
   log->Flush();
-  EXPECT_EQ(Lines(ReadFile(path)).size(), 3u);
+  EXPECT_EQ(CrLfLines(ReadFile(path)).size(), 3u);
   log->AddEntry(9, "after", nullptr);
   log->Flush();
-  std::vector<std::string> lines = Lines(ReadFile(path));
+  std::vector<std::string> lines = CrLfLines(ReadFile(path));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(24), "; 9; after; ");
 }
@@ -167,7 +140,7 @@ TEST_F(ActivityLogTest, TheTemporaryDirectoryFlagPutsTheFileUnderTmpdir) {
   log->AddEntry(1, "x", nullptr);
   log->Flush();
   EXPECT_EQ(log->GetPath(), dir.path() + "/log1.txt");
-  EXPECT_EQ(Lines(ReadFile(dir.File("log1.txt"))).size(), 1u);
+  EXPECT_EQ(CrLfLines(ReadFile(dir.File("log1.txt"))).size(), 1u);
 }
 
 // A log that cannot be opened keeps its entries, says why, keeps running
@@ -188,7 +161,7 @@ TEST_F(ActivityLogTest, AnUnopenableFileIsReportedAndRetriedWithoutLosingEntries
   ASSERT_EQ(mkdir(missing.c_str(), 0755), 0);
   log->Trigger(kTriggerSend);
   ASSERT_TRUE(WaitUntil([&] { return log->GetQueuedCount() == 0; }));
-  EXPECT_EQ(Lines(ReadFile(missing + "/log.txt")).size(), 2u);
+  EXPECT_EQ(CrLfLines(ReadFile(missing + "/log.txt")).size(), 2u);
   EXPECT_TRUE(log->GetFileStatus().ok());
 }
 
@@ -198,7 +171,7 @@ TEST_F(ActivityLogTest, EntriesQueuedBeforeAStopAreWrittenWhenTheThreadEnds) {
   log->AddEntry(2, "two", nullptr);
   log->Stop();
   ASSERT_TRUE(log->WaitForThreadEnd(20000));
-  EXPECT_EQ(Lines(ReadFile(path)).size(), 2u);
+  EXPECT_EQ(CrLfLines(ReadFile(path)).size(), 2u);
 }
 
 TEST_F(ActivityLogTest, AStoppedOrStoppingLogRefusesEntries) {
@@ -233,7 +206,7 @@ TEST_F(ActivityLogTest, EightThreadsOfAThousandEntriesArriveWholeAndInOrder) {
   for (auto& w : writers) w.join();
   log->Trigger(kTriggerSend);
   ASSERT_TRUE(WaitUntil([&] { return log->GetQueuedCount() == 0; }));
-  std::vector<std::string> lines = Lines(ReadFile(path));
+  std::vector<std::string> lines = CrLfLines(ReadFile(path));
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kEntries));
   std::vector<int> next(kThreads, 0);
   for (const std::string& line : lines) {

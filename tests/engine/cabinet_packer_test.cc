@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/test_files.h"
+#include "support/local_time.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
@@ -65,41 +67,6 @@ void WriteForeignCabinet(const std::string& path,
   g_object_unref(file);
   g_object_unref(folder);
   g_object_unref(cab);
-}
-
-// Runs the calling test in time zone `tz`, restoring the old one afterwards.
-class TimeZone final {
- public:
-  explicit TimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
-  struct tm tm {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
 }
 
 void SetModified(const std::string& path, time_t t) {
@@ -183,10 +150,10 @@ TEST(CabinetPacker, PathsWithoutDirectoryUseTheCurrentDirectory) {
 }
 
 TEST(CabinetPacker, KeepsTheLocalModificationTime) {
-  TimeZone zone("Europe/Berlin");
+  test::ScopedEnv zone("TZ", "Europe/Berlin");
   TempDir dir;
   WriteFile(dir.File("t.dat"), "t");
-  time_t when = LocalTime(2001, 7, 3, 4, 5, 6);  // summer time, UTC+2
+  time_t when = test::LocalTime(2001, 7, 3, 4, 5, 6);  // summer time, UTC+2
   SetModified(dir.File("t.dat"), when);
   CCabinetPacker packer;
   ASSERT_EQ(packer.PackFile(dir.File("t.cab").c_str(), dir.File("t.dat").c_str(), true), 1);

@@ -17,9 +17,9 @@
 #include "engine/job_command.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {

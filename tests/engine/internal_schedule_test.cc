@@ -15,6 +15,7 @@
 namespace kestrum {
 namespace {
 
+using test::DailyAt;
 using test::TestNode;
 using test::WaitUntil;
 
@@ -34,18 +35,6 @@ class FakeClock final : public LocalClock {
   mutable std::mutex mutex_;
   LocalTime now_;
 };
-
-ScheduleEntry DailyAt(int hour24, int minute, int jobId, int command) {
-  ScheduleEntry e;
-  e.day = -1;
-  e.weekday = -1;
-  e.am = hour24 < 12 ? 1 : 0;
-  e.hour = hour24 % 12 == 0 ? 12 : hour24 % 12;
-  e.minute = minute;
-  e.jobId = jobId;
-  e.action = command;
-  return e;
-}
 
 // An engine with user jobs 1001 to 1004 and a schedule that checks only
 // when triggered, on a clock the test sets.
@@ -163,15 +152,7 @@ TEST_F(ScheduleService, CopyFromReplacesTheEntries) {
 }
 
 TEST(ScheduleRealClock, JobStartedByTheScheduleRuns) {
-  // Keep clear of a minute's end, so that the entry's minute is still the
-  // current one at the check.
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  if (tm.tm_sec >= 55) {
-    std::this_thread::sleep_for(std::chrono::seconds(61 - tm.tm_sec));
-  }
-  LocalTime now = SystemLocalClock().Now();
+  LocalTime now = test::NowClearOfMinuteEnd();
 
   EngineContext context;
   auto job = std::make_shared<TestNode>(1001);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/running_engine.h"
 #include "engine/action_table.h"
 #include "engine/activity_log.h"
 #include "engine/beep_params.h"
@@ -18,25 +19,15 @@
 #include "engine/registry/registry_key.h"
 #include "engine/state_stream.h"
 #include "platform/text_field.h"
+#include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
 namespace {
 
+using test::NewAction;
 using test::TreeRecorder;
 using test::WaitUntil;
-
-const ActionType& ActionNamed(const char* name) {
-  for (const ActionType& t : ActionTypes()) {
-    if (std::strcmp(t.name, name) == 0) return t;
-  }
-  throw std::runtime_error(std::string("no action kind ") + name);
-}
-
-std::unique_ptr<CJobAction> NewAction(const char* name) {
-  const ActionType& type = ActionNamed(name);
-  return std::make_unique<CJobAction>(type.id, CreateParamRecord(type.configType));
-}
 
 std::shared_ptr<CJob> NewJob(int id, const char* name) {
   auto job = std::make_shared<CJob>();
@@ -49,19 +40,10 @@ std::shared_ptr<CJob> NewJob(int id, const char* name) {
 class JobManagerDocumentTest : public ::testing::Test {
  protected:
   JobManagerDocumentTest() {
-    if (const char* old = std::getenv("KESTRUM_REGISTRY")) savedRegistry_ = old;
-    setenv("KESTRUM_REGISTRY", dir.File("registry.db").c_str(), 1);
     context = std::make_unique<EngineContext>();
     manager().SetTree(&tree, TreeRecorder::kServicesRoot, TreeRecorder::kJobsRoot);
   }
-  ~JobManagerDocumentTest() override {
-    context.reset();
-    if (savedRegistry_) {
-      setenv("KESTRUM_REGISTRY", savedRegistry_->c_str(), 1);
-    } else {
-      unsetenv("KESTRUM_REGISTRY");
-    }
-  }
+  ~JobManagerDocumentTest() override { context.reset(); }
 
   CJobManager& manager() { return context->JobManager(); }
   // A fresh engine, as after the program started again.
@@ -76,12 +58,10 @@ class JobManagerDocumentTest : public ::testing::Test {
   }
   static int StoredJobSeq() { return CRegistryKey("JobSeq", "SOFTWARE\\Vornak\\Kestrum").ReadInt(); }
 
+  test::ScopedRegistry registry;
   test::TempDir dir;
   TreeRecorder tree;
   std::unique_ptr<EngineContext> context;
-
- private:
-  std::optional<std::string> savedRegistry_;
 };
 
 // A job set with every kind of content saved by one engine and loaded by

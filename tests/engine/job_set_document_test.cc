@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,6 +18,7 @@
 #include "engine/transport_params.h"
 #include "support/byte_builder.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 
@@ -367,10 +366,7 @@ TEST(JobSetDocument, DamagedDocumentsFailWithWhatAndWhere) {
 TEST(JobSetDocument, SavedFileIsOwnerOnlyAndReplacesTheOldOneWhole) {
   test::TempDir dir;
   std::string path = dir.File("jobs.kst");
-  {
-    std::ofstream old(path);
-    old << "an old, longer document that must not survive in part";
-  }
+  test::WriteFile(path, "an old, longer document that must not survive in part");
   ::chmod(path.c_str(), 0644);
 
   ASSERT_TRUE(FullImage().SaveFile(path).ok());
@@ -378,12 +374,7 @@ TEST(JobSetDocument, SavedFileIsOwnerOnlyAndReplacesTheOldOneWhole) {
   ASSERT_EQ(::stat(path.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 0777, 0600u);
   EXPECT_EQ(static_cast<size_t>(sb.st_size), FullBytes().size());
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+  EXPECT_EQ(test::ListDir(dir.path()).size(), 1u) << "a temporary file was left behind";
 
   JobSetDocument doc;
   Status st = doc.LoadFile(path);
@@ -399,7 +390,7 @@ TEST(JobSetDocument, FileErrorsNameTheFile) {
   EXPECT_NE(missing.message().find("none.kst"), std::string::npos) << missing.message();
 
   std::string cut = dir.File("cut.kst");
-  std::ofstream(cut) << FullBytes().substr(0, 300);
+  test::WriteFile(cut, FullBytes().substr(0, 300));
   Status damaged = doc.LoadFile(cut);
   EXPECT_FALSE(damaged.ok());
   EXPECT_NE(damaged.message().find("cut.kst"), std::string::npos) << damaged.message();

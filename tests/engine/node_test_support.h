@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -10,24 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/local_clock.h"
 #include "engine/node_service.h"
 #include "engine/node_state_listener.h"
 #include "engine/node_terminator.h"
 #include "engine/node_tree.h"
+#include "engine/sched_list.h"
 #include "platform/thread_lock.h"
+#include "support/wait_until.h"
 
 namespace kestrum::test {
-
-// Polls `done` until it holds or `timeoutMs` passed; a guard against hangs,
-// not a speed check.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Records the state reports of nodes, and counts reports made while the
 // application lock was held (there must be none).
@@ -225,6 +218,31 @@ inline CNodeTerminator::Timing ShortTiming() {
   fast.turnMs = 20;
   fast.afterWaitMs = 5;
   return fast;
+}
+
+// A schedule entry for every day at `hour24`:`minute`, giving `command`
+// to job `jobId`.
+inline ScheduleEntry DailyAt(int hour24, int minute, int jobId, int command) {
+  ScheduleEntry e;
+  e.day = -1;
+  e.weekday = -1;
+  e.am = hour24 < 12 ? 1 : 0;
+  e.hour = hour24 % 12 == 0 ? 12 : hour24 % 12;
+  e.minute = minute;
+  e.jobId = jobId;
+  e.action = command;
+  return e;
+}
+
+// The local time now, taken clear of a minute's end (waiting into the next
+// minute if needed), so an entry for this minute is still current when a
+// schedule checks it.
+inline kestrum::LocalTime NowClearOfMinuteEnd() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  if (tm.tm_sec >= 55) std::this_thread::sleep_for(std::chrono::seconds(61 - tm.tm_sec));
+  return SystemLocalClock().Now();
 }
 
 }  // namespace kestrum::test

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
@@ -25,17 +26,6 @@ constexpr const char* kJobKey = "SOFTWARE\\Vornak\\Kestrum\\Job1001";
 // Points the process's registry at a fresh file for the test.
 class RegistryKeyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("KESTRUM_REGISTRY");
-    if (old != nullptr) saved_ = old;
-    setenv("KESTRUM_REGISTRY", dir_.File("registry.db").c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("KESTRUM_REGISTRY", saved_->c_str(), 1);
-    else
-      unsetenv("KESTRUM_REGISTRY");
-  }
 
   // The value as stored, or "<missing>".
   static std::string Stored(const char* name, const char* key = kJobKey) {
@@ -46,7 +36,7 @@ class RegistryKeyTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::optional<std::string> saved_;
+  test::ScopedRegistry registry_;
 };
 
 // Reserved blocks [result-by+1, result] must tile 1..total without a gap or
@@ -250,7 +240,7 @@ TEST_F(RegistryKeyTest, UnreachableStoreAnswersMissingAndFailedWithTheReason) {
   EXPECT_FALSE(key.ReadIntChecked().ok());
 
   // Other reasons a key does not open.
-  setenv("KESTRUM_REGISTRY", dir_.File("registry.db").c_str(), 1);
+  setenv("KESTRUM_REGISTRY", registry_.path().c_str(), 1);
   EXPECT_EQ(key.Open("JobSeq", "SOFTWARE\\Vornak\\Kestrum", HKEY_LOCAL_MACHINE, "\\\\elsewhere.invalid"),
             ENOTSUP);
   EXPECT_NE(key.status().message().find("elsewhere.invalid"), std::string::npos);

@@ -17,9 +17,9 @@
 #include "engine/job_set_document.h"
 #include "engine/node_terminator.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
@@ -38,25 +38,12 @@ TEST(ServicesOnLoad, LoadedScheduleAndWatchdogRunTheirJobsAndStopWithTheStopAll)
   ASSERT_EQ(mkdir(watched.c_str(), 0755), 0);
   close(open((watched + "/data").c_str(), O_CREAT | O_WRONLY, 0644));
 
-  // Keep clear of a minute's end, so the entry's minute is still current.
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  if (tm.tm_sec >= 55) std::this_thread::sleep_for(std::chrono::seconds(61 - tm.tm_sec));
-  const LocalTime now = SystemLocalClock().Now();
+  const LocalTime now = test::NowClearOfMinuteEnd();
 
   JobSetDocument doc;
   CopyToField(doc.logSettings.fileName, sizeof doc.logSettings.fileName, dir.File("log1.txt"));
   doc.logSettings.inTempDirectory = 0;
-  ScheduleEntry entry;
-  entry.day = -1;
-  entry.weekday = -1;
-  entry.am = now.hour < 12 ? 1 : 0;
-  entry.hour = now.hour % 12 == 0 ? 12 : now.hour % 12;
-  entry.minute = now.minute;
-  entry.jobId = 1002;
-  entry.action = kCommandSend;
-  doc.schedule.Add(entry);
+  doc.schedule.Add(test::DailyAt(now.hour, now.minute, 1002, kCommandSend));
   doc.scheduleFlags = {1, 1};
   EventTrigger trigger;
   CopyToField(trigger.directory, sizeof trigger.directory, watched);

@@ -21,9 +21,12 @@
 namespace kestrum {
 namespace {
 
+using test::AddRow;
+using test::CreateReplicatedTable;
 using test::DbKind;
 using test::DbRow;
 using test::ReplicationSite;
+using test::Rows;
 using test::TestDatabase;
 
 constexpr int kCycles = 6;
@@ -35,14 +38,6 @@ struct Node {
   std::string databaseId;
   std::unique_ptr<TestDatabase> db;
 };
-
-std::vector<DbRow> Rows(TestDatabase& db, const std::string& table) {
-  std::vector<DbRow> rows = db.Query("SELECT VOREPL_ID, k, name, VOREPL_UPD FROM " + table + " ORDER BY VOREPL_ID");
-  for (DbRow& row : rows) {
-    if (row[3]) row[3] = row[3]->substr(0, 19);
-  }
-  return rows;
-}
 
 // How a slave's exchange goes in one cycle.
 enum class Delivery {
@@ -66,10 +61,7 @@ class ConvergenceTest : public ::testing::TestWithParam<unsigned> {
       std::string why;
       Node node{1001 + i, "0" + std::to_string(i + 1), TestDatabase::Create(kinds[i], &why)};
       ASSERT_TRUE(node.db) << why;
-      for (const char* table : kTables) {
-        node.db->Execute(std::string("CREATE TABLE ") + table +
-                         " (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
-      }
+      for (const char* table : kTables) CreateReplicatedTable(*node.db, table);
       nodes.push_back(std::move(node));
     }
     site = std::make_unique<ReplicationSite>();
@@ -90,9 +82,8 @@ class ConvergenceTest : public ::testing::TestWithParam<unsigned> {
       const int inserts = static_cast<int>(rng() % 3);
       for (int i = 0; i < inserts; ++i) {
         const int k = nextKey++;
-        node.db->Execute(std::string("INSERT INTO ") + table + " (k, name, VOREPL_ID, VOREPL_UPD) VALUES (" +
-                         std::to_string(k) + ", 'new " + std::to_string(k) + " on " + node.databaseId +
-                         "', NULL, '" + site->clock().TickText() + "')");
+        AddRow(*node.db, table, k, "new " + std::to_string(k) + " on " + node.databaseId,
+               site->clock().TickText());
       }
       std::vector<std::string> foreign, own;
       for (const DbRow& row : node.db->Query(std::string("SELECT VOREPL_ID FROM ") + table +

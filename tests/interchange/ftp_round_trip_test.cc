@@ -24,10 +24,13 @@
 namespace kestrum {
 namespace {
 
+using test::AddRow;
+using test::CreateReplicatedTable;
 using test::DbKind;
 using test::DbRow;
 using test::LogLine;
 using test::ReplicationSite;
+using test::Rows;
 using test::TestDatabase;
 
 using Names = std::vector<std::string>;
@@ -40,19 +43,9 @@ constexpr char kPassword[] = "round-trip-s3cret@example.net";
 std::unique_ptr<TestDatabase> NewDatabase(DbKind kind, std::string* why) {
   std::unique_ptr<TestDatabase> db = TestDatabase::Create(kind, why);
   if (db) {
-    db->Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, "
-                "VOREPL_UPD TIMESTAMP)");
+    CreateReplicatedTable(*db, "items");
   }
   return db;
-}
-
-// Every row by id: id, key, name, update time (to the second).
-std::vector<DbRow> Rows(TestDatabase& db) {
-  std::vector<DbRow> rows = db.Query("SELECT VOREPL_ID, k, name, VOREPL_UPD FROM items ORDER BY VOREPL_ID");
-  for (DbRow& row : rows) {
-    if (row[3]) row[3] = row[3]->substr(0, 19);
-  }
-  return rows;
 }
 
 class FtpRoundTripTest : public ::testing::Test {
@@ -120,12 +113,7 @@ class FtpRoundTripTest : public ::testing::Test {
   // The commands that changed the mailbox or read a cabinet, in order.
   Names FileCommands() const {
     Names commands;
-    std::istringstream lines(server_.Log());
-    for (std::string line; std::getline(lines, line);) {
-      // ... FTP command: Client "127.0.0.1", "STOR kst02S.02S_"
-      size_t at = line.find("FTP command: Client \"");
-      if (at == std::string::npos || (at = line.find("\", \"", at)) == std::string::npos) continue;
-      std::string command = line.substr(at + 4, line.size() - at - 5);
+    for (const std::string& command : server_.Commands()) {
       for (const char* verb : {"DELE ", "STOR ", "RNFR ", "RNTO ", "RETR "})
         if (command.rfind(verb, 0) == 0) commands.push_back(command);
     }
@@ -139,12 +127,8 @@ class FtpRoundTripTest : public ::testing::Test {
 };
 
 TEST_F(FtpRoundTripTest, BothDatabasesComeInStepThroughTheFtpMailbox) {
-  auto addRow = [&](TestDatabase& db, int k, const std::string& name) {
-    db.Execute("INSERT INTO items (k, name, VOREPL_ID, VOREPL_UPD) VALUES (" + std::to_string(k) + ", '" + name +
-               "', NULL, '" + site_->clock().TickText() + "')");
-  };
-  addRow(*master_, 1, "made on the master");
-  addRow(*slave_, 2, "made on the slave");
+  AddRow(*master_, "items", 1, "made on the master", site_->clock().TickText());
+  AddRow(*slave_, "items", 2, "made on the slave", site_->clock().TickText());
   ASSERT_NO_FATAL_FAILURE(Cycle());
   EXPECT_EQ(test::ListDir(mailbox_), (Names{"kst01M.01M", "kst02S.02S"}));
   EXPECT_EQ(test::Shell("cabextract -q -t '" + mailbox_ + "/kst01M.01M' >/dev/null"), 0);

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +13,23 @@
 #include "engine/run_dates.h"
 #include "interchange/replication_site.h"
 #include "support/test_databases.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
 
+using test::AddRow;
+using test::CreateReplicatedTable;
 using test::DbKind;
 using test::DbRow;
 using test::ListDir;
+using test::ReadFile;
 using test::LogLine;
 using test::ReplicationSite;
+using test::Rows;
 using test::Shell;
 using test::TestDatabase;
+using test::WriteFile;
 
 using Names = std::vector<std::string>;
 using Lines = std::vector<LogLine>;
@@ -34,24 +38,7 @@ constexpr int kMaster = 1001;
 constexpr int kSlave = 1002;
 
 void CreateTables(TestDatabase& db) {
-  for (const char* table : {"items", "notes"}) {
-    db.Execute(std::string("CREATE TABLE ") + table +
-               " (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
-  }
-}
-
-void AddRow(TestDatabase& db, const std::string& table, int k, const std::string& name, const std::string& upd) {
-  db.Execute("INSERT INTO " + table + " (k, name, VOREPL_ID, VOREPL_UPD) VALUES (" + std::to_string(k) + ", '" +
-             name + "', NULL, '" + upd + "')");
-}
-
-// Every row of `table` by id: id, key, name, update time (to the second).
-std::vector<DbRow> Rows(TestDatabase& db, const std::string& table = "items") {
-  std::vector<DbRow> rows = db.Query("SELECT VOREPL_ID, k, name, VOREPL_UPD FROM " + table + " ORDER BY VOREPL_ID");
-  for (DbRow& row : rows) {
-    if (row[3]) row[3] = row[3]->substr(0, 19);
-  }
-  return rows;
+  for (const char* table : {"items", "notes"}) CreateReplicatedTable(db, table);
 }
 
 std::unique_ptr<TestDatabase> NewDatabase(DbKind kind) {
@@ -60,13 +47,6 @@ std::unique_ptr<TestDatabase> NewDatabase(DbKind kind) {
   if (!db) throw std::runtime_error(why);
   CreateTables(*db);
   return db;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 Lines SendLines(int id, const std::string& name) {
@@ -276,7 +256,7 @@ TEST_F(InterchangeTest, AFailedExportEndsTheSendAndShipsNothing) {
     auto job = site->AddJob(id, "Broken", "02", false, *slave, {"ITEMS"});
     c.spoil(*job);
     const std::string stale = site->LocalDir(id) + (std::string("kst") + job->GetSettings().databaseId + "S.dat");
-    std::ofstream(stale) << "an exchange file from an earlier send";
+    WriteFile(stale, "an exchange file from an earlier send");
     EXPECT_EQ(site->Send(id), 1);
     const Lines lines = site->LinesOf(id);
     ASSERT_EQ(lines.size(), 3u);
@@ -368,7 +348,7 @@ TEST_F(InterchangeTest, CabinetsFromAnotherWriterAreAppliedAndDamagedOnesStay) {
   ASSERT_EQ(site->Send(kSlave), 0);
   std::string bytes = ReadFile(cabinet);
   bytes[bytes.size() - 10] ^= 0x55;
-  std::ofstream(cabinet, std::ios::binary | std::ios::trunc) << bytes;
+  WriteFile(cabinet, bytes);
   EXPECT_EQ(site->Receive(kMaster), 1);
   ExpectErrorLast(site->LinesOf(kMaster), "Error decompressing file ");
   EXPECT_EQ(ReadFile(cabinet), bytes);
@@ -380,7 +360,7 @@ TEST_F(InterchangeTest, CabinetsFromAnotherWriterAreAppliedAndDamagedOnesStay) {
 TEST_F(InterchangeTest, ACabinetHoldingAPathIsRefusedAndNothingIsWritten) {
   const std::string work = site->dir().File("hostile");
   std::filesystem::create_directories(work + "/sub");
-  std::ofstream(work + "/sub/kst09S.dat") << "not for the master";
+  WriteFile(work + "/sub/kst09S.dat", "not for the master");
   const std::string cabinet = site->Mailbox() + "/kst09S.09S";
   ASSERT_EQ(Shell("cd '" + work + "' && gcab -c -z '" + cabinet + "' sub/kst09S.dat"), 0);
   EXPECT_EQ(site->Receive(kMaster), 1);

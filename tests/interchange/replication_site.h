@@ -8,8 +8,10 @@
 
 #include "driver/running_engine.h"
 #include "engine/job.h"
+#include "support/local_time.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
+#include "support/test_files.h"
 
 namespace kestrum::test {
 
@@ -29,9 +31,6 @@ class TestClock final {
  private:
   std::atomic<std::time_t> next_;
 };
-
-// Local time `y-mo-d h:mi:s` as seconds since the epoch.
-std::time_t LocalTime(int y, int mo, int d, int h, int mi, int s);
 
 // Jobs of one installation in a running engine: each with its database,
 // its local exchange directory under the site and one "File Transport"
@@ -72,8 +71,14 @@ class ReplicationSite final {
   std::string mailbox_;
 };
 
-// The names in directory `path`, sorted.
-std::vector<std::string> ListDir(const std::string& path);
+// Creates `table` as the interchange tests replicate it: key k, a name and
+// the two replication columns.
+void CreateReplicatedTable(TestDatabase& db, const std::string& table);
+// Inserts the row (`k`, `name`) of `table` without an id, updated at `upd`.
+void AddRow(TestDatabase& db, const std::string& table, int k, const std::string& name, const std::string& upd);
+// Every row of `table` by id: id, key, name, update time (to the second).
+std::vector<DbRow> Rows(TestDatabase& db, const std::string& table = "items");
+
 // Runs `command` with /bin/sh; answers its exit status.
 int Shell(const std::string& command);
 

@@ -1,8 +1,6 @@
 // The test driver as scripts/demo uses it: a job set made, run and copied
 // through the program, with real databases and a mailbox directory.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,21 +10,16 @@
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
+#include "support/test_files.h"
 
 namespace kestrum {
 namespace {
 
 using test::DbKind;
 using test::LogLine;
+using test::ReadFile;
 using test::Shell;
 using test::TestDatabase;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::unique_ptr<TestDatabase> ItemsDatabase(const std::string& row) {
   std::string why;

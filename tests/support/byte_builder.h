@@ -22,6 +22,10 @@ class ByteBuilder final {
     bytes_.append(width - text.size(), '\0');
     return *this;
   }
+  ByteBuilder& Zeros(size_t n) {
+    bytes_.append(n, '\0');
+    return *this;
+  }
   ByteBuilder& Raw(std::string_view raw) {
     bytes_.append(raw);
     return *this;
@@ -32,5 +36,11 @@ class ByteBuilder final {
  private:
   std::string bytes_;
 };
+
+// Overwrites the four bytes at `at` with `v`, encoded as Int does: damages
+// one count or offset of a built file.
+inline void PutInt32At(std::string* bytes, size_t at, int32_t v) {
+  bytes->replace(at, 4, ByteBuilder().Int(v).bytes());
+}
 
 }  // namespace kestrum::test

@@ -1,27 +1,22 @@
 #include "support/odbc_config.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <vector>
+
+#include "platform/file_util.h"
+#include "platform/status.h"
 
 namespace kestrum::test {
 
-const char kSqliteDriverPath[] = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-const char kPostgresDriverPath[] = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+// KESTRUM_LIBRARY_ARCH: the multiarch directory, such as x86_64-linux-gnu.
+const char kSqliteDriverPath[] = "/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/libsqlite3odbc.so";
+const char kPostgresDriverPath[] = "/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/psqlodbcw.so";
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  // Written beside and renamed, so the driver manager never reads half a file.
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + tmp);
-  }
-  std::filesystem::rename(tmp, path);
+// Written beside and renamed, so the driver manager never reads half a file.
+void WriteConfigFile(const std::string& path, const std::string& text) {
+  if (Status st = WriteFileAtomically(path, text, 0644); !st.ok()) throw std::runtime_error(st.message());
 }
 
 }  // namespace
@@ -32,23 +27,14 @@ OdbcConfig& OdbcConfig::Get() {
 }
 
 OdbcConfig::OdbcConfig() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kestrum-odbc-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  directory_ = buf.data();
-  WriteFile(directory_ + "/odbcinst.ini", std::string("[SQLite3]\nDriver=") + kSqliteDriverPath +
+  WriteConfigFile(directory() + "/odbcinst.ini", std::string("[SQLite3]\nDriver=") + kSqliteDriverPath +
                                               "\n\n[PostgreSQL Unicode]\nDriver=" + kPostgresDriverPath + "\n");
   WriteDataSources();
-  setenv("ODBCSYSINI", directory_.c_str(), 1);
-  setenv("ODBCINI", (directory_ + "/odbc.ini").c_str(), 1);
+  setenv("ODBCSYSINI", directory().c_str(), 1);
+  setenv("ODBCINI", (directory() + "/odbc.ini").c_str(), 1);
 }
 
-OdbcConfig::~OdbcConfig() {
-  std::error_code ec;
-  std::filesystem::remove_all(directory_, ec);
-}
+OdbcConfig::~OdbcConfig() = default;
 
 void OdbcConfig::AddDataSource(const std::string& name, const std::map<std::string, std::string>& attributes) {
   std::lock_guard<std::mutex> hold(mutex_);
@@ -69,7 +55,7 @@ void OdbcConfig::WriteDataSources() {
     for (const auto& [key, value] : attributes) text += key + "=" + value + "\n";
     text += "\n";
   }
-  WriteFile(directory_ + "/odbc.ini", text);
+  WriteConfigFile(directory() + "/odbc.ini", text);
 }
 
 }  // namespace kestrum::test

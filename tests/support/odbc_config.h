@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace kestrum::test {
 
 // The library paths of Debian's ODBC drivers.
@@ -21,7 +23,7 @@ class OdbcConfig final {
   // Adds (or replaces) data source `name` with `attributes` (key to value).
   void AddDataSource(const std::string& name, const std::map<std::string, std::string>& attributes);
   void RemoveDataSource(const std::string& name);
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return dir_.path(); }
 
  private:
   OdbcConfig();
@@ -29,7 +31,7 @@ class OdbcConfig final {
   void WriteDataSources();
 
   std::mutex mutex_;
-  std::string directory_;
+  TempDir dir_;
   std::map<std::string, std::map<std::string, std::string>> sources_;
 };
 

@@ -99,10 +99,13 @@ std::string OwnVsftpd::Start(const std::string& configPath, const std::string& e
     config += (it == own.end() ? line : it->first + "=" + it->second) + "\n";
   }
   config += extraLines;
-  std::ofstream(dir_.File("vsftpd.conf")) << config;
+  const std::string conf = dir_.File("vsftpd.conf");
+  std::ofstream(conf) << config;
+  // The child of a threaded test program only execs: another thread may
+  // have held the allocator's lock at the fork, so it must not allocate.
   pid_ = fork();
   if (pid_ == 0) {
-    execl("/usr/sbin/vsftpd", "vsftpd", dir_.File("vsftpd.conf").c_str(), nullptr);
+    execl("/usr/sbin/vsftpd", "vsftpd", conf.c_str(), nullptr);
     _exit(127);
   }
   for (int i = 0; i < 200; ++i) {
@@ -129,6 +132,19 @@ void OwnVsftpd::Stop() {
 std::string OwnVsftpd::Log() const {
   std::ifstream in(dir_.File("log"));
   return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> OwnVsftpd::Commands() const {
+  std::vector<std::string> commands;
+  std::istringstream lines(Log());
+  for (std::string line; std::getline(lines, line);) {
+    // ... FTP command: Client "127.0.0.1", "STOR kst01M.01M_"
+    size_t at = line.find("FTP command: Client \"");
+    if (at == std::string::npos) continue;
+    at = line.find("\", \"", at);
+    if (at != std::string::npos && line.back() == '"') commands.push_back(line.substr(at + 4, line.size() - at - 5));
+  }
+  return commands;
 }
 
 }  // namespace kestrum::test

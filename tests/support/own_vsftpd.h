@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -29,6 +30,9 @@ class OwnVsftpd final {
   int port() const { return port_; }
   // The server's log so far.
   std::string Log() const;
+  // The commands clients sent so far, in order, as the log shows them when
+  // the server was started with "log_ftp_protocol=YES".
+  std::vector<std::string> Commands() const;
 
  private:
   TempDir dir_;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace kestrum::test {
@@ -11,17 +11,14 @@ namespace kestrum::test {
 // as long as it lives, then restores the previous value.
 class ScopedRegistry final {
  public:
-  ScopedRegistry();
-  ~ScopedRegistry();
-  ScopedRegistry(const ScopedRegistry&) = delete;
-  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+  ScopedRegistry() : path_(dir_.File("registry.db")), env_("KESTRUM_REGISTRY", path_) {}
 
   const std::string& path() const { return path_; }
 
  private:
   TempDir dir_;
   std::string path_;
-  std::optional<std::string> previous_;
+  ScopedEnv env_;
 };
 
 }  // namespace kestrum::test

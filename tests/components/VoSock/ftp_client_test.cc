@@ -4,25 +4,16 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 
 #include "support/services.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "vosock_test.h"
 
 namespace kestrum::test {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string RandomBytes(size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -137,11 +128,11 @@ TEST_F(FtpClientTest, UploadsAndDownloadsAreByteExact) {
     SCOPED_TRACE("size " + std::to_string(size));
     std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
     std::string name = "f" + std::to_string(size) + ".cab";
-    WriteAll(local_.File(name), bytes);
+    WriteFile(local_.File(name), bytes);
     ASSERT_EQ(Call(&IvoFTPClient::WriteFile, local_.File(name), name), S_OK) << TakeErrorText();
-    EXPECT_EQ(ReadAll(server_dir_ + "/" + name), bytes);
+    EXPECT_EQ(ReadFile(server_dir_ + "/" + name), bytes);
     ASSERT_EQ(Call(&IvoFTPClient::ReadFile, name, local_.File("back")), S_OK) << TakeErrorText();
-    EXPECT_EQ(ReadAll(local_.File("back")), bytes);
+    EXPECT_EQ(ReadFile(local_.File("back")), bytes);
   }
   // Data ports of vsftpd lie above 32767: the 16-bit property holds them
   // as negative numbers and transfers still reach them.
@@ -151,10 +142,10 @@ TEST_F(FtpClientTest, UploadsAndDownloadsAreByteExact) {
 }
 
 TEST_F(FtpClientTest, ListsNamesInBothFormsKeepingBlanks) {
-  WriteAll(server_dir_ + "/kst01M.01M", std::string(1234, 'x'));
-  WriteAll(server_dir_ + "/two words.cab", "y");
-  WriteAll(server_dir_ + "/" + std::string(42, 'n'), "z");   // fits the name field
-  WriteAll(server_dir_ + "/" + std::string(43, 'l'), "z");   // does not: passed over
+  WriteFile(server_dir_ + "/kst01M.01M", std::string(1234, 'x'));
+  WriteFile(server_dir_ + "/two words.cab", "y");
+  WriteFile(server_dir_ + "/" + std::string(42, 'n'), "z");   // fits the name field
+  WriteFile(server_dir_ + "/" + std::string(43, 'l'), "z");   // does not: passed over
   ConnectToTestDir();
   const std::set<std::string> expected{"kst01M.01M", "two words.cab", std::string(42, 'n')};
 
@@ -185,7 +176,7 @@ TEST_F(FtpClientTest, ALongListingArrivesWhole) {
   std::set<std::string> expected;
   for (int i = 0; i < 600; ++i) {
     std::string name = "kst" + std::to_string(100000 + i) + "S.long-listing-entry";
-    WriteAll(server_dir_ + "/" + name, "");
+    WriteFile(server_dir_ + "/" + name, "");
     expected.insert(name);
   }
   ConnectToTestDir();
@@ -196,14 +187,14 @@ TEST_F(FtpClientTest, ALongListingArrivesWhole) {
 TEST_F(FtpClientTest, RefusedAndMissingTransfersFailAndChangeNothing) {
   ConnectToTestDir();
   // A missing remote file: the server's text, and an earlier local file stays.
-  WriteAll(local_.File("earlier"), "keep me");
+  WriteFile(local_.File("earlier"), "keep me");
   EXPECT_EQ(Call(&IvoFTPClient::ReadFile, "missing.cab", local_.File("earlier")), E_ABORT);
   EXPECT_EQ(TakeErrorText(), "Failed to open file.");
-  EXPECT_EQ(ReadAll(local_.File("earlier")), "keep me");
+  EXPECT_EQ(ReadFile(local_.File("earlier")), "keep me");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local_.path()), {}), 1);
 
   // A refused upload (the anonymous root is not writable).
-  WriteAll(local_.File("up"), "data");
+  WriteFile(local_.File("up"), "data");
   EXPECT_EQ(Call(&IvoFTPClient::WriteFile, local_.File("up"), "/refused.cab"), E_ABORT);
   EXPECT_FALSE(TakeErrorText().empty());
 
@@ -211,7 +202,7 @@ TEST_F(FtpClientTest, RefusedAndMissingTransfersFailAndChangeNothing) {
   EXPECT_EQ(Call(&IvoFTPClient::WriteFile, local_.File("none"), "none.cab"), E_HANDLE);
   EXPECT_NE(TakeErrorText().find(local_.File("none")), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(server_dir_ + "/none.cab"));
-  WriteAll(server_dir_ + "/there.cab", "x");
+  WriteFile(server_dir_ + "/there.cab", "x");
   EXPECT_EQ(Call(&IvoFTPClient::ReadFile, "there.cab", local_.File("no/such/dir/x")), E_HANDLE);
 
   EXPECT_EQ(Call(&IvoFTPClient::DeleteFile, "missing.cab"), E_ABORT);
@@ -225,10 +216,10 @@ TEST_F(FtpClientTest, ManagesDirectoriesAndRenamesFiles) {
   ConnectToTestDir();
   ASSERT_EQ(Call(&IvoFTPClient::CreateDir, "sub"), S_OK);
   ASSERT_EQ(Call(&IvoFTPClient::ChangeDir, "sub"), S_OK);
-  WriteAll(local_.File("c"), "cabinet");
+  WriteFile(local_.File("c"), "cabinet");
   ASSERT_EQ(Call(&IvoFTPClient::WriteFile, local_.File("c"), "kst01M.01M_"), S_OK);
   ASSERT_EQ(Call(&IvoFTPClient::RenameFile, "kst01M.01M_", "kst01M.01M"), S_OK);
-  EXPECT_EQ(ReadAll(server_dir_ + "/sub/kst01M.01M"), "cabinet");
+  EXPECT_EQ(ReadFile(server_dir_ + "/sub/kst01M.01M"), "cabinet");
   EXPECT_FALSE(std::filesystem::exists(server_dir_ + "/sub/kst01M.01M_"));
   EXPECT_EQ(Call(&IvoFTPClient::RenameFile, "gone", "x"), E_ABORT);
   ASSERT_EQ(Call(&IvoFTPClient::DeleteFile, "kst01M.01M"), S_OK);
@@ -238,17 +229,17 @@ TEST_F(FtpClientTest, ManagesDirectoriesAndRenamesFiles) {
 }
 
 TEST_F(FtpClientTest, LineBreaksInArgumentsAreRefusedNeverSent) {
-  WriteAll(server_dir_ + "/victim.cab", "precious");
+  WriteFile(server_dir_ + "/victim.cab", "precious");
   ConnectToTestDir();
   for (const char* name : {"x\nDELE victim.cab", "x\rDELE victim.cab", "x\r\nDELE victim.cab"}) {
     EXPECT_EQ(Call(&IvoFTPClient::DeleteFile, name), E_INVALIDARG);
     EXPECT_NE(TakeErrorText().find("line break"), std::string::npos);
   }
   EXPECT_EQ(Call(&IvoFTPClient::RenameFile, "victim.cab", "y\nDELE victim.cab"), E_INVALIDARG);
-  WriteAll(local_.File("l"), "l");
+  WriteFile(local_.File("l"), "l");
   EXPECT_EQ(Call(&IvoFTPClient::WriteFile, local_.File("l"), "a\nDELE victim.cab"), E_INVALIDARG);
   EXPECT_EQ(Call(&IvoFTPClient::ReadFile, "a\nDELE victim.cab", local_.File("r")), E_INVALIDARG);
-  EXPECT_EQ(ReadAll(server_dir_ + "/victim.cab"), "precious");
+  EXPECT_EQ(ReadFile(server_dir_ + "/victim.cab"), "precious");
   EXPECT_EQ(client_->KeepLive(), S_OK);
 
   // A name too long for a command line is refused whole, never cut.

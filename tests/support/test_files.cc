@@ -1,4 +1,4 @@
-#include "engine/test_files.h"
+#include "support/test_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
