@@ -10,25 +10,10 @@
 
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
+#include "platform/file_util.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
-
-namespace {
-// Writes all of `data`; false with errno set when a write fails.
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-}  // namespace
 
 CActivityLog::CActivityLog() {
   CNodeIdentity& id = GetIdentity();
@@ -69,8 +54,9 @@ int CActivityLog::Flush() {
   }
   size_t written = 0;
   for (; written < queue_.size(); ++written) {
-    if (!WriteAll(fd_, queue_[written].Line())) {
-      ReportFailure(Status::FromErrno("cannot write the activity log " + path_, errno));
+    const Status st = WriteAll(fd_, queue_[written].Line(), path_);
+    if (!st.ok()) {
+      ReportFailure(Status::FromErrno("cannot write the activity log " + path_, st.code()));
       CloseFile();
       break;
     }
