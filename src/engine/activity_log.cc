@@ -52,14 +52,20 @@ int CActivityLog::Flush() {
     linesSinceCheck_ = 0;
     if (!SizeCheck()) return 0;
   }
+  // Where the file ends before each line: a line that fails partway is cut
+  // off again, as it stays queued and is written whole later.
+  off_t end = ::lseek(fd_, 0, SEEK_END);
   size_t written = 0;
   for (; written < queue_.size(); ++written) {
-    const Status st = WriteAll(fd_, queue_[written].Line(), path_);
+    const std::string line = queue_[written].Line();
+    const Status st = WriteAll(fd_, line, path_);
     if (!st.ok()) {
+      if (end >= 0) (void)::ftruncate(fd_, end);
       ReportFailure(Status::FromErrno("cannot write the activity log " + path_, st.code()));
       CloseFile();
       break;
     }
+    if (end >= 0) end += static_cast<off_t>(line.size());
     ++linesSinceCheck_;
   }
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(written));
