@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "engine/cabinet_packer.h"
 #include "engine/transport_exp.h"
 #include "platform/file_util.h"
 #include "platform/status.h"
@@ -80,7 +81,7 @@ int CFileTransport::Send() {
   // Cabinets this node placed before are replaced by the new one. A mailbox
   // that cannot be listed (a drop box without read access) keeps them.
   std::vector<std::string> earlier;
-  FindMailboxFiles(GetTag(), &earlier);
+  FindMailboxFiles(GetTag(), &earlier, false);
   for (const std::string& name : earlier) {
     std::string path = MailboxPath(name);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -104,7 +105,7 @@ int CFileTransport::Send() {
 int CFileTransport::Receive() {
   ClearFileList();
   std::vector<std::string> names;
-  if (!FindMailboxFiles(GetTag(), &names)) {
+  if (!FindMailboxFiles(GetTag(), &names, true)) {
     int err = errno;
     throw CvoTransportExp("No files from slaves on remote mailbox " + MailboxDirectory() + ": " +
                               ErrnoText(err),
@@ -132,7 +133,8 @@ std::string CFileTransport::MailboxPath(const std::string& name) const {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names) const {
+bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names,
+                                      bool refuseOversized) const {
   names->clear();
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(MailboxDirectory().c_str()), ::closedir);
   if (!d) return false;
@@ -140,7 +142,16 @@ bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std
     std::string name = e->d_name;
     if (!IsPartnerCabinet(name, suffix)) continue;
     struct stat sb;
-    if (::stat(MailboxPath(name).c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) names->push_back(name);
+    if (::stat(MailboxPath(name).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
+    // The copy comes before the unpack and its limit: a huge file would fill
+    // the local disk first.
+    if (refuseOversized && static_cast<uint64_t>(sb.st_size) > CCabinetPacker::kMaxFileBytes)
+      throw CvoTransportExp("Unable to copy to " + LocalPath(name) + ": " + MailboxPath(name) +
+                                " is " + std::to_string(sb.st_size) + " bytes, more than the " +
+                                std::to_string(CCabinetPacker::kMaxFileBytes) +
+                                " a cabinet may carry",
+                            16);
+    names->push_back(name);
   }
   d.reset();
   std::sort(names->begin(), names->end());
