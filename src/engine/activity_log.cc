@@ -10,25 +10,10 @@
 
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
+#include "platform/file_util.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
-
-namespace {
-// Writes all of `data`; false with errno set when a write fails.
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-}  // namespace
 
 CActivityLog::CActivityLog() {
   CNodeIdentity& id = GetIdentity();
@@ -67,13 +52,20 @@ int CActivityLog::Flush() {
     linesSinceCheck_ = 0;
     if (!SizeCheck()) return 0;
   }
+  // Where the file ends before each line: a line that fails partway is cut
+  // off again, as it stays queued and is written whole later.
+  off_t end = ::lseek(fd_, 0, SEEK_END);
   size_t written = 0;
   for (; written < queue_.size(); ++written) {
-    if (!WriteAll(fd_, queue_[written].Line())) {
-      ReportFailure(Status::FromErrno("cannot write the activity log " + path_, errno));
+    const std::string line = queue_[written].Line();
+    const Status st = WriteAll(fd_, line, path_);
+    if (!st.ok()) {
+      if (end >= 0) (void)::ftruncate(fd_, end);
+      ReportFailure(Status::FromErrno("cannot write the activity log " + path_, st.code()));
       CloseFile();
       break;
     }
+    if (end >= 0) end += static_cast<off_t>(line.size());
     ++linesSinceCheck_;
   }
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(written));

@@ -7,33 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
+#include "engine/cabinet_packer.h"
 #include "engine/transport_exp.h"
+#include "platform/file_util.h"
 #include "platform/status.h"
 
 namespace kestrum {
 
 namespace {
-
-std::string ErrnoText(int err) {
-  char buf[256];
-  return strerror_r(err, buf, sizeof buf);
-}
-
-Status WriteAll(int fd, const char* data, size_t size, const std::string& path) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::FromErrno("write " + path, errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return Status::Ok();
-}
 
 // Copies `from` to `to`, replacing it, and flushes the copy to disk. A
 // failed copy removes what it wrote.
@@ -53,25 +36,13 @@ Status CopyWholeFile(const std::string& from, const std::string& to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) st = Status::FromErrno("read " + from, errno);
     if (n <= 0) break;
-    st = WriteAll(out, buf, static_cast<size_t>(n), to);
+    st = WriteAll(out, std::string_view(buf, static_cast<size_t>(n)), to);
   }
   if (st.ok() && ::fsync(out) != 0) st = Status::FromErrno("flush " + to, errno);
   if (::close(out) != 0 && st.ok()) st = Status::FromErrno("close " + to, errno);
   ::close(in);
   if (!st.ok()) ::unlink(to.c_str());
   return st;
-}
-
-// Makes a rename in `dir` survive a crash; a failure only costs durability.
-void FlushDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -100,8 +71,7 @@ int CFileTransport::Connect(const char* address, const char* userName, const cha
 
 int CFileTransport::Transfer() {
   // An empty mailbox setting would put cabinets into the root directory.
-  if (MailboxDirectory().empty())
-    throw CvoTransportExp("Unable to reach remote mailbox (no mailbox directory is set in the action)", 12);
+  RequireRemoteDirectory();
   if (GetDirection() == kSend) return Send();
   if (GetDirection() == kReceive) return Receive();
   return 1;
@@ -111,7 +81,7 @@ int CFileTransport::Send() {
   // Cabinets this node placed before are replaced by the new one. A mailbox
   // that cannot be listed (a drop box without read access) keeps them.
   std::vector<std::string> earlier;
-  FindMailboxFiles(GetTag(), &earlier);
+  FindMailboxFiles(GetTag(), &earlier, false);
   for (const std::string& name : earlier) {
     std::string path = MailboxPath(name);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -128,14 +98,14 @@ int CFileTransport::Send() {
     int err = errno;
     throw CvoTransportExp("Unable to rename file to " + finalPath + ": " + ErrnoText(err), 14);
   }
-  FlushDirectory(MailboxDirectory());
+  SyncDirectory(MailboxDirectory());
   return 0;
 }
 
 int CFileTransport::Receive() {
   ClearFileList();
   std::vector<std::string> names;
-  if (!FindMailboxFiles(GetTag(), &names)) {
+  if (!FindMailboxFiles(GetTag(), &names, true)) {
     int err = errno;
     throw CvoTransportExp("No files from slaves on remote mailbox " + MailboxDirectory() + ": " +
                               ErrnoText(err),
@@ -163,15 +133,25 @@ std::string CFileTransport::MailboxPath(const std::string& name) const {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names) const {
+bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names,
+                                      bool refuseOversized) const {
   names->clear();
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(MailboxDirectory().c_str()), ::closedir);
   if (!d) return false;
   while (struct dirent* e = ::readdir(d.get())) {
     std::string name = e->d_name;
-    if (suffix.empty() || !EndsWith(name, suffix) || !AcceptPartnerName(name)) continue;
+    if (!IsPartnerCabinet(name, suffix)) continue;
     struct stat sb;
-    if (::stat(MailboxPath(name).c_str(), &sb) == 0 && S_ISREG(sb.st_mode)) names->push_back(name);
+    if (::stat(MailboxPath(name).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
+    // The copy comes before the unpack and its limit: a huge file would fill
+    // the local disk first.
+    if (refuseOversized && static_cast<uint64_t>(sb.st_size) > CCabinetPacker::kMaxFileBytes)
+      throw CvoTransportExp("Unable to copy to " + LocalPath(name) + ": " + MailboxPath(name) +
+                                " is " + std::to_string(sb.st_size) + " bytes, more than the " +
+                                std::to_string(CCabinetPacker::kMaxFileBytes) +
+                                " a cabinet may carry",
+                            16);
+    names->push_back(name);
   }
   d.reset();
   std::sort(names->begin(), names->end());

@@ -33,8 +33,11 @@ class CFileTransport final : public CTransport {
   // `name` inside the mailbox directory.
   std::string MailboxPath(const std::string& name) const;
   // The plain names of regular mailbox files that end with `suffix`, sorted;
-  // false with errno set when the directory cannot be read.
-  bool FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names) const;
+  // false with errno set when the directory cannot be read. With
+  // `refuseOversized`, a file larger than a cabinet may be throws "Unable to
+  // copy to " (16) before anything is fetched.
+  bool FindMailboxFiles(const std::string& suffix, std::vector<std::string>* names,
+                        bool refuseOversized) const;
 };
 
 }  // namespace kestrum

@@ -17,10 +17,6 @@ constexpr size_t kListedNameSize = 43;
 // the next failure is not explained by it.
 void ClearErrorInfo() { SetErrorInfo(0, nullptr); }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 CFTPTransport::CFTPTransport(int jobId) : CTransport(jobId) {}
@@ -28,13 +24,8 @@ CFTPTransport::CFTPTransport(int jobId) : CTransport(jobId) {}
 CFTPTransport::~CFTPTransport() = default;
 
 std::string CFTPTransport::Reason(HRESULT hr) {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Receive()) == S_OK && info) {
-    BString text;
-    info->GetDescription(text.Receive());
-    std::string reason = text.Utf8();
-    if (!reason.empty()) return reason;
-  }
+  std::string reason = TakeErrorText();
+  if (!reason.empty()) return reason;
   return std::string("the FTP client answered ") + HresultName(hr);
 }
 
@@ -88,9 +79,7 @@ void CFTPTransport::EnterMailbox() {
   const std::string& dir = GetRemoteDirectory();
   // CWD needs a directory; without one the cabinets would land wherever the
   // login put us.
-  if (dir.empty())
-    throw CvoTransportExp("Unable to reach remote mailbox (no mailbox directory is set in the action)",
-                          12);
+  RequireRemoteDirectory();
   BString remote = BString::FromUtf8(dir);
   ClearErrorInfo();
   HRESULT hr = client_->ChangeDir(remote.get());
@@ -153,18 +142,13 @@ int CFTPTransport::Receive() {
 bool CFTPTransport::FindNextMatch(std::string* name, std::string_view suffix) {
   int16_t count = 0;
   if (!client_ || FAILED(client_->GetFileCount(&count))) return false;
-  // With no suffix every name would match, and a send would empty the mailbox.
-  if (suffix.empty()) {
-    listIndex_ = count;
-    return false;
-  }
   for (int i = listIndex_; i < count; ++i) {
     listIndex_ = i + 1;
     uint8_t buffer[kListedNameSize] = {};
     if (FAILED(client_->GetFileName(buffer, static_cast<int16_t>(i)))) continue;
     buffer[kListedNameSize - 1] = 0;
     std::string listed(reinterpret_cast<const char*>(buffer));
-    if (!EndsWith(listed, suffix) || !AcceptPartnerName(listed)) continue;
+    if (!IsPartnerCabinet(listed, suffix)) continue;
     *name = std::move(listed);
     return true;
   }

@@ -35,15 +35,13 @@ class CFTPTransport final : public CTransport {
   // not connected, 0 when done, and throws on every other failure.
   int Transfer() override;
 
-  // Puts into *name the next listed name, from the list index on, that
-  // ends with `suffix` and is a plain file name; answers false once the
-  // listing is used up. Unsafe names are logged and passed over; an empty
-  // suffix matches nothing.
-  bool FindNextMatch(std::string* name, std::string_view suffix);
-
  private:
   int Send();
   int Receive();
+  // Puts into *name the next listed name, from the list index on, that is a
+  // partner's cabinet (IsPartnerCabinet); answers false once the listing is
+  // used up.
+  bool FindNextMatch(std::string* name, std::string_view suffix);
   // Changes to the mailbox directory; throws (12) when that fails.
   void EnterMailbox();
   // Lists the mailbox; throws "Unable to read remote mailbox " (13).
@@ -55,6 +53,8 @@ class CFTPTransport final : public CTransport {
   ComPtr<IvoFTPClient> client_;
   // Why Open could not create the client.
   std::string openFailure_;
+  // Where the next name search in the listing starts.
+  int listIndex_ = 0;
 };
 
 }  // namespace kestrum

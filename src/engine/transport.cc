@@ -79,6 +79,16 @@ bool CTransport::AcceptPartnerName(const std::string& name) const {
   return false;
 }
 
+bool CTransport::IsPartnerCabinet(const std::string& name, std::string_view suffix) const {
+  return !suffix.empty() && name.ends_with(suffix) && AcceptPartnerName(name);
+}
+
+void CTransport::RequireRemoteDirectory() const {
+  if (remoteDirectory_.empty())
+    throw CvoTransportExp("Unable to reach remote mailbox (no mailbox directory is set in the action)",
+                          12);
+}
+
 void CTransport::Log(const char* message, const std::string& parameter) const {
   WriteActivityLog(jobId_, message, parameter.c_str());
 }

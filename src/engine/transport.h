@@ -73,11 +73,15 @@ class CTransport {
   // True when `name`, from a mailbox listing, is a plain file name; logs and
   // answers false for any other, which the transport then passes over.
   bool AcceptPartnerName(const std::string& name) const;
+  // True when the mailbox file `name` is a partner's cabinet to take: it ends
+  // with `suffix` and is a plain file name (see AcceptPartnerName). An empty
+  // suffix matches nothing, so that a send cannot empty the mailbox.
+  bool IsPartnerCabinet(const std::string& name, std::string_view suffix) const;
+  // Throws "Unable to reach remote mailbox " (12) when no mailbox directory
+  // is set: the cabinets would otherwise land wherever the path leads.
+  void RequireRemoteDirectory() const;
   // Queues an activity-log line for the job.
   void Log(const char* message, const std::string& parameter) const;
-
-  // FTP listings: where the next name search starts.
-  int listIndex_ = 0;
 
  private:
   int jobId_;

@@ -9,7 +9,10 @@
 
 namespace kestrum {
 
-namespace {
+void UniqueFd::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
 
 Status WriteAll(int fd, std::string_view bytes, const std::string& path) {
   size_t done = 0;
@@ -30,7 +33,12 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
   std::string tmpl = path + ".tmp-XXXXXX";
@@ -51,11 +59,7 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode
     return st;
   }
   // Make the rename itself durable.
-  int dfd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  SyncDirectory(DirectoryOf(path));
   return Status::Ok();
 }
 
@@ -74,30 +78,24 @@ Result<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) {
   struct stat sb;
   Result<int> opened = OpenForReading(path, &sb);
   if (!opened.ok()) return opened.status();
-  const int fd = *opened;
+  const UniqueFd fd(*opened);
   if (static_cast<unsigned long long>(sb.st_size) > max_bytes) {
-    ::close(fd);
     return Status::Error(path + " is " + std::to_string(sb.st_size) +
                          " bytes, more than the " + std::to_string(max_bytes) + " allowed");
   }
   std::string out;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Status::FromErrno("read " + path, err);
+      return Status::FromErrno("read " + path, errno);
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
-    if (out.size() > max_bytes) {
-      ::close(fd);
+    if (out.size() > max_bytes)
       return Status::Error(path + " grew past the " + std::to_string(max_bytes) + " bytes allowed");
-    }
   }
-  ::close(fd);
   return out;
 }
 

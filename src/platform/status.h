@@ -5,6 +5,9 @@
 
 namespace kestrum {
 
+// The text strerror gives for errno value `err`, safe to call from any thread.
+std::string ErrnoText(int err);
+
 // The outcome of an operation that can fail: success, or a message a user
 // can act on with the errno (or other numeric code) that caused it.
 class Status final {

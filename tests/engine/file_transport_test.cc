@@ -190,6 +190,26 @@ TEST_F(FileTransportTest, ACabinetThatWouldUnpackTooLargeIsRefused) {
   EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.02S"});
 }
 
+// A mailbox file larger than any cabinet may be is refused before it is
+// copied, so that it cannot fill the local disk on its way to the unpack.
+TEST_F(FileTransportTest, AMailboxFileLargerThanACabinetMayBeIsNotFetched) {
+  Send(1002, "02S", "small rows");
+  const std::string huge = Mailbox() + "/kst03S.03S";
+  WriteFile(huge, "");
+  const uint64_t size = CCabinetPacker::kMaxFileBytes + 1;
+  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(size)), 0);  // sparse: no disk used
+  CFileTransport t(1001);
+  Prepare(t, 1001, CTransport::kReceive, "S", "");
+  t.Connect("", "", "");
+  auto [text, code] = Thrown([&] { t.Transfer(); });
+  EXPECT_EQ(text, "Unable to copy to " + Local(1001) + "kst03S.03S: " + huge + " is " + std::to_string(size) +
+                      " bytes, more than the " + std::to_string(CCabinetPacker::kMaxFileBytes) +
+                      " a cabinet may carry");
+  EXPECT_EQ(code, 16);
+  EXPECT_EQ(ListDir(Local(1001)), Names{});
+  EXPECT_EQ(ListDir(Mailbox()), (Names{"kst02S.02S", "kst03S.03S"}));
+}
+
 TEST_F(FileTransportTest, FailedPackLeavesNothingInTheMailbox) {
   CFileTransport t(1001);
   Prepare(t, 1001, CTransport::kSend, "01M", "kst01M.");

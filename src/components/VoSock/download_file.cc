@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <random>
 
+#include "platform/file_util.h"
+
 namespace kestrum {
 
 DownloadFile::~DownloadFile() {
@@ -35,13 +37,8 @@ Status DownloadFile::Create(const std::string& path) {
 }
 
 Status DownloadFile::Write(const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd_, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::FromErrno("Writing the local file " + path_ + " failed", errno);
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
+  Status st = WriteAll(fd_, std::string_view(data, length), temp_path_);
+  if (!st.ok()) return Status::FromErrno("Writing the local file " + path_ + " failed", st.code());
   return Status::Ok();
 }
 
@@ -53,6 +50,8 @@ Status DownloadFile::Commit() {
   if (rename(temp_path_.c_str(), path_.c_str()) != 0)
     return Status::FromErrno("The local file " + path_ + " cannot be replaced", errno);
   temp_path_.clear();
+  // The rename itself survives a crash only once its directory is flushed.
+  SyncDirectory(DirectoryOf(path_));
   return Status::Ok();
 }
 

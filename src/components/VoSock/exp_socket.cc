@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/status.h"
 
 namespace kestrum {
 namespace {
@@ -21,10 +22,6 @@ std::string MessageFor(int err) {
 
 CExpSocket::CExpSocket(int err) : CExpComm(err, MessageFor(err)) {}
 
-std::string CExpSocket::Reason() const {
-  char buf[256];
-  // The GNU strerror_r answers a pointer that may or may not be buf.
-  return strerror_r(code(), buf, sizeof buf);
-}
+std::string CExpSocket::Reason() const { return ErrnoText(code()); }
 
 }  // namespace kestrum

@@ -29,8 +29,10 @@ bool FtpReplyReader::TakeReply(FtpReply* reply, Outcome* outcome) {
   if (lf == std::string_view::npos) return false;
   std::string_view first = LineAt(buffer, 0, lf);
   if (!StartsWithCode(first) || (first.size() > 3 && first[3] != ' ' && first[3] != '-')) {
+    // Kept whole (the reader bounds it): whoever shows it cuts it, at a
+    // character boundary.
     reply->code = 0;
-    reply->text = std::string(first.substr(0, 80));
+    reply->text = std::string(first);
     buffer_.erase(0, lf + 1);
     *outcome = Outcome::kMalformed;
     return true;

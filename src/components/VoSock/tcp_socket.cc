@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <memory>
 
 #include "components/VoSock/exp_socket.h"
+#include "platform/status.h"
 
 namespace kestrum {
 namespace {
@@ -63,19 +64,21 @@ bool CTcpSocket::OpenConnection(const std::string& host, uint16_t port, std::str
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
+  addrinfo* list = nullptr;
   std::string service = std::to_string(port);
-  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
   if (rc != 0) {
-    if (why) *why = rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc);
+    if (why) *why = rc == EAI_SYSTEM ? ErrnoText(errno) : gai_strerror(rc);
     return false;
   }
+  // Freed however the loop ends: a failed wait throws out of it.
+  std::unique_ptr<addrinfo, void (*)(addrinfo*)> found(list, freeaddrinfo);
   int err = ECONNREFUSED;
-  for (addrinfo* a = found; a; a = a->ai_next) {
+  for (addrinfo* a = found.get(); a; a = a->ai_next) {
     err = TryConnect(a->ai_addr, a->ai_addrlen);
     if (err == 0) break;
   }
-  freeaddrinfo(found);
+  found.reset();
   if (err != 0) throw CExpSocket(err);
   end_ = timed_out_ = false;
   return true;

@@ -15,6 +15,7 @@
 #include "components/VoSock/download_file.h"
 #include "components/VoSock/exp_socket.h"
 #include "platform/com/error_info.h"
+#include "platform/file_util.h"
 
 namespace kestrum {
 namespace {
@@ -37,11 +38,6 @@ std::string Printable(std::string_view text, size_t max) {
   return out;
 }
 
-std::string Errno(int err) {
-  char buf[256];
-  return strerror_r(err, buf, sizeof buf);
-}
-
 // Reads the next bytes of an open file, retrying interrupted reads.
 ssize_t ReadSome(int fd, char* buffer, size_t length) {
   for (;;) {
@@ -49,20 +45,6 @@ ssize_t ReadSome(int fd, char* buffer, size_t length) {
     if (n >= 0 || errno != EINTR) return n;
   }
 }
-
-class FileDescriptor final {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -369,11 +351,13 @@ HRESULT CvoFTPClient::WriteFile(BSTR bstrLocalFile, BSTR bstrRemoteFile) {
     if (FAILED(hr)) return hr;
     // The local file is opened first, so that a missing one leaves nothing
     // on the server.
-    FileDescriptor file(open(local.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-      return Fail(E_HANDLE, "The local file " + local + " cannot be opened: " + Errno(errno));
     struct stat st;
-    if (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    Result<int> opened = OpenForReading(local, &st);
+    if (!opened.ok())
+      return Fail(E_HANDLE, "The local file " + local + " cannot be opened: " +
+                                ErrnoText(opened.status().code()));
+    const UniqueFd file(*opened);
+    if (!S_ISREG(st.st_mode))
       return Fail(E_HANDLE, "The local file " + local + " is not a regular file");
 
     CTcpSocket data;
@@ -386,7 +370,7 @@ HRESULT CvoFTPClient::WriteFile(BSTR bstrLocalFile, BSTR bstrRemoteFile) {
         int err = errno;
         data.CloseConnection();
         ReadFinalReply("STOR");
-        return Fail(E_FAIL, "Reading the local file " + local + " failed: " + Errno(err));
+        return Fail(E_FAIL, "Reading the local file " + local + " failed: " + ErrnoText(err));
       }
       if (n == 0) break;
       try {

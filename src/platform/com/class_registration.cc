@@ -91,6 +91,21 @@ HRESULT RegisterModule(const ComModule& module, const std::string& path) {
   return RegisterTypeLibrary(module.library(), path);
 }
 
+HRESULT CallRegistrationEntry(const std::string& path, bool unregister, std::string* why) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* text = dlerror();
+    if (why) *why = text ? text : "unknown reason";
+    return CO_E_DLLNOTFOUND;
+  }
+  using EntryPoint = HRESULT (*)();
+  auto entry = reinterpret_cast<EntryPoint>(
+      dlsym(handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+  HRESULT hr = entry ? entry() : CO_E_ERRORINDLL;
+  dlclose(handle);
+  return hr;
+}
+
 HRESULT UnregisterModule(const ComModule& module) {
   Result<std::shared_ptr<RegistryStore>> store = OpenClassRoot();
   if (store.ok()) {

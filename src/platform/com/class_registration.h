@@ -20,4 +20,12 @@ HRESULT RegisterModule(const ComModule& module, const std::string& path);
 // always S_OK.
 HRESULT UnregisterModule(const ComModule& module);
 
+// Loads the component library file `path`, calls its DllRegisterServer (with
+// `unregister` its DllUnregisterServer) and unloads it again; answers the
+// entry point's result, whose error information stays on the thread for the
+// caller to take. Without calling anything, answers CO_E_DLLNOTFOUND when
+// the file cannot be loaded (*why then says why) and CO_E_ERRORINDLL when it
+// lacks the entry point.
+HRESULT CallRegistrationEntry(const std::string& path, bool unregister, std::string* why);
+
 }  // namespace kestrum

@@ -95,16 +95,15 @@ HRESULT QueryNewObject(O* obj, const IID& iid, void** object) {
 
 // The creation function of a class entry for T: a new object (aggregated
 // when `outer` is set) queried for `iid`. An object that does not offer
-// `iid` is destroyed again; no memory answers E_OUTOFMEMORY.
+// `iid` is destroyed again; no memory answers E_OUTOFMEMORY. Only the class
+// object calls it, having refused an aggregation that asks for anything but
+// IUnknown.
 template <class T>
 HRESULT CreateComInstance(IUnknown* outer, const IID& iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   try {
-    if (outer) {
-      if (!(iid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-      return QueryNewObject(new ComAggObject<T>(outer), iid, object);
-    }
+    if (outer) return QueryNewObject(new ComAggObject<T>(outer), iid, object);
     return QueryNewObject(new ComObject<T>(), iid, object);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

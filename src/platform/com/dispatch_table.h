@@ -59,6 +59,7 @@ template <class A>
 struct Arg;
 
 // Numbers: any of the integer variants, by value or by reference, that fits.
+// A reference without storage behind it is refused like a wrong type.
 template <class N>
 HRESULT IntegerFrom(const VARIANT& v, N* out) {
   int64_t value;
@@ -66,9 +67,18 @@ HRESULT IntegerFrom(const VARIANT& v, N* out) {
     case VT_I2: value = v.iVal; break;
     case VT_I4: value = v.lVal; break;
     case VT_UI1: value = v.bVal; break;
-    case VT_I2 | VT_BYREF: value = *v.piVal; break;
-    case VT_I4 | VT_BYREF: value = *v.plVal; break;
-    case VT_UI1 | VT_BYREF: value = *v.pbVal; break;
+    case VT_I2 | VT_BYREF:
+      if (!v.piVal) return DISP_E_TYPEMISMATCH;
+      value = *v.piVal;
+      break;
+    case VT_I4 | VT_BYREF:
+      if (!v.plVal) return DISP_E_TYPEMISMATCH;
+      value = *v.plVal;
+      break;
+    case VT_UI1 | VT_BYREF:
+      if (!v.pbVal) return DISP_E_TYPEMISMATCH;
+      value = *v.pbVal;
+      break;
     default: return DISP_E_TYPEMISMATCH;
   }
   if (value < std::numeric_limits<N>::min() || value > std::numeric_limits<N>::max())
@@ -85,12 +95,13 @@ template <>
 struct Arg<int32_t> {
   static HRESULT From(const VARIANT& v, int32_t* out) { return IntegerFrom(v, out); }
 };
-// A text argument is borrowed from the caller's variant.
+// A text argument is borrowed from the caller's variant. By reference it
+// needs the caller's slot, which may hold a null (empty) text.
 template <>
 struct Arg<BSTR> {
   static HRESULT From(const VARIANT& v, BSTR* out) {
     if (v.vt == VT_BSTR) *out = v.bstrVal;
-    else if (v.vt == (VT_BSTR | VT_BYREF)) *out = *v.pbstrVal;
+    else if (v.vt == (VT_BSTR | VT_BYREF) && v.pbstrVal) *out = *v.pbstrVal;
     else return DISP_E_TYPEMISMATCH;
     return S_OK;
   }

@@ -58,8 +58,6 @@ class ErrorInfoObject final : public IErrorInfo, public ICreateErrorInfo {
     return S_OK;
   }
 
-  const ErrorRecord& record() const { return record_; }
-
  private:
   ~ErrorInfoObject() = default;
 
@@ -116,6 +114,15 @@ HRESULT GetErrorInfo(uint32_t reserved, IErrorInfo** info) {
   obj->AddRef();
   *info = obj;
   return S_OK;
+}
+
+std::string TakeErrorText() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return std::string();
+  BString text;
+  info->GetDescription(text.Receive());
+  info->Release();
+  return text.Utf8();
 }
 
 HRESULT ReportError(const IID& iid, std::u16string_view source, std::string_view description,

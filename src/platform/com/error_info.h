@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/com/bstr.h"
@@ -54,6 +55,10 @@ HRESULT SetErrorInfo(uint32_t reserved, IErrorInfo* info);
 // Hands the calling thread's error information to the caller and clears it:
 // S_OK with an object, S_FALSE with null when there is none.
 HRESULT GetErrorInfo(uint32_t reserved, IErrorInfo** info);
+
+// Takes the calling thread's error information and answers its description
+// as UTF-8; "" when there is none.
+std::string TakeErrorText();
 
 // Sets the thread's error information (interface `iid`, source `source`,
 // the UTF-8 text `description`) and answers `hr`, so that a method can end

@@ -6,6 +6,7 @@
 
 #include "platform/com/class_root.h"
 #include "platform/com/error_info.h"
+#include "platform/file_util.h"
 
 namespace kestrum {
 namespace {
@@ -27,11 +28,6 @@ std::string VersionKey(const TypeLibrary& library) {
 }
 // The library file's entry: locale 1033 (hex 409), this platform.
 std::string FileKey(const TypeLibrary& library) { return VersionKey(library) + "\\409\\linux"; }
-
-std::string Folder(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 }  // namespace
 
@@ -62,7 +58,7 @@ HRESULT RegisterTypeLibrary(const TypeLibrary& library, const std::string& path)
   if (s.ok()) s = WriteClassRootDefault(**store, VersionKey(library), library.HelpString());
   if (s.ok()) s = WriteClassRootDefault(**store, FileKey(library), path);
   if (s.ok()) s = WriteClassRootDefault(**store, VersionKey(library) + "\\FLAGS", "0");
-  if (s.ok()) s = WriteClassRootDefault(**store, VersionKey(library) + "\\HELPDIR", Folder(path));
+  if (s.ok()) s = WriteClassRootDefault(**store, VersionKey(library) + "\\HELPDIR", DirectoryOf(path));
   if (s.ok()) return S_OK;
   return ReportError(IID_NULL, u"", "Registering the type library " + library.HelpString() +
                                         " failed: " + s.message(),

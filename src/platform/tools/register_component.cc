@@ -1,22 +1,21 @@
 // register_component: registers component libraries into the registry
 // store (KESTRUM_REGISTRY), or removes their registration with -u, by
 // calling the library's own DllRegisterServer or DllUnregisterServer.
-#include <dlfcn.h>
-
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/com/class_registration.h"
 #include "platform/com/error_info.h"
 #include "platform/com/hresult.h"
 #include "platform/registry_store.h"
+#include "platform/status.h"
 
 namespace kestrum {
 namespace {
-
-using EntryPoint = HRESULT (*)();
 
 int Usage() {
   std::fprintf(stderr,
@@ -30,37 +29,22 @@ int Usage() {
 bool Run(const char* file, bool unregister) {
   char full[PATH_MAX];
   if (!realpath(file, full)) {
-    std::fprintf(stderr, "register_component: %s: %s\n", file, std::strerror(errno));
-    return false;
-  }
-  void* handle = dlopen(full, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "register_component: %s cannot be loaded: %s\n", full, dlerror());
+    std::fprintf(stderr, "register_component: %s: %s\n", file, ErrnoText(errno).c_str());
     return false;
   }
   const char* name = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-  auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, name));
-  if (!entry) {
+  std::string why;
+  HRESULT hr = CallRegistrationEntry(full, unregister, &why);
+  if (hr == CO_E_DLLNOTFOUND) {
+    std::fprintf(stderr, "register_component: %s cannot be loaded: %s\n", full, why.c_str());
+  } else if (hr == CO_E_ERRORINDLL) {
     std::fprintf(stderr, "register_component: %s has no %s: it is no component library\n", full,
                  name);
-    dlclose(handle);
-    return false;
-  }
-  HRESULT hr = entry();
-  if (FAILED(hr)) {
-    std::string why;
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) == S_OK) {
-      BSTR text = nullptr;
-      info->GetDescription(&text);
-      why = Utf8FromBstr(text);
-      SysFreeString(text);
-      info->Release();
-    }
+  } else if (FAILED(hr)) {
+    why = TakeErrorText();
     std::fprintf(stderr, "register_component: %s of %s failed (%s)%s%s\n", name, full,
                  HresultName(hr), why.empty() ? "" : ": ", why.c_str());
   }
-  dlclose(handle);
   return SUCCEEDED(hr);
 }
 

@@ -1,34 +1,18 @@
 #include "vosock_test.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
+#include "platform/com/class_registration.h"
 #include "platform/com/com_runtime.h"
 #include "platform/com/error_info.h"
 
 namespace kestrum::test {
 
 HRESULT RunRegistration(const std::string& path, bool unregister) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
-    return E_FAIL;
-  }
-  using EntryPoint = HRESULT (*)();
-  auto entry = reinterpret_cast<EntryPoint>(
-      dlsym(handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
-  HRESULT hr = entry ? entry() : E_FAIL;
-  dlclose(handle);
+  std::string why;
+  HRESULT hr = CallRegistrationEntry(path, unregister, &why);
+  if (hr == CO_E_DLLNOTFOUND) ADD_FAILURE() << "cannot load " << path << ": " << why;
   return hr;
-}
-
-std::string TakeErrorText() {
-  ComPtr<IErrorInfo> info;
-  if (GetErrorInfo(0, info.Receive()) != S_OK) return "";
-  BString text;
-  info->GetDescription(text.Receive());
-  return text.Utf8();
 }
 
 void VoSockTest::SetUp() {

@@ -8,6 +8,7 @@
 #include "components/VoSock/ivo_ftp_client.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 
@@ -19,9 +20,6 @@ inline const char kVoSockPath[] = KESTRUM_VOSOCK_PATH;
 // Registers the library file `path` by its own DllRegisterServer (or removes
 // it with `unregister`); answers the entry point's result.
 HRESULT RunRegistration(const std::string& path, bool unregister = false);
-
-// The calling thread's error text, taken; "" when none is set.
-std::string TakeErrorText();
 
 // A test that creates VoSock's classes. It uses the registration that
 // scripts/test made, or registers the built library into a store of its

@@ -47,14 +47,6 @@ class ClassRegistrationTest : public ::testing::Test {
   }
   bool Exists(const std::string& key) { return *store_->KeyExists(HKEY_CLASSES_ROOT, key); }
 
-  static std::string LastError() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, info.Receive()) != S_OK) return "";
-    BString text;
-    info->GetDescription(text.Receive());
-    return text.Utf8();
-  }
-
   ScopedRegistry registry_;
   std::shared_ptr<RegistryStore> store_;
 };
@@ -124,20 +116,31 @@ TEST_F(ClassRegistrationTest, RemovalTakesEveryEntryButTheClsidKey) {
   EXPECT_TRUE(Exists("CLSID"));
 }
 
+// The registration tools tell a file that cannot be loaded from one that
+// is no component library, before anything is called.
+TEST(CallRegistrationEntry, AFileThatIsNoComponentLibraryIsToldApart) {
+  std::string why;
+  EXPECT_EQ(CallRegistrationEntry("/nonexistent/libKestrumTest.so", false, &why), CO_E_DLLNOTFOUND);
+  EXPECT_NE(why.find("/nonexistent/libKestrumTest.so"), std::string::npos) << why;
+  why.clear();
+  EXPECT_EQ(CallRegistrationEntry("libm.so.6", true, &why), CO_E_ERRORINDLL);
+  EXPECT_EQ(why, "");
+}
+
 TEST_F(ClassRegistrationTest, CreationFailuresSayWhatIsMissing) {
   void* object = nullptr;
   EXPECT_EQ(CoCreateInstance(CLSID_testCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
             REGDB_E_CLASSNOTREG);
-  EXPECT_NE(LastError().find("is not registered"), std::string::npos);
+  EXPECT_NE(TakeErrorText().find("is not registered"), std::string::npos);
 
   CLSID clsid;
   EXPECT_EQ(CLSIDFromProgID(u"KestrumTest.nothing", &clsid), CO_E_CLASSSTRING);
-  EXPECT_NE(LastError().find("KestrumTest.nothing"), std::string::npos);
+  EXPECT_NE(TakeErrorText().find("KestrumTest.nothing"), std::string::npos);
 
   ASSERT_EQ(RegisterModule(TestModule(), "/nonexistent/libKestrumTest.so"), S_OK);
   EXPECT_EQ(CoCreateInstance(CLSID_testCounter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
             CO_E_DLLNOTFOUND);
-  EXPECT_NE(LastError().find("/nonexistent/libKestrumTest.so"), std::string::npos);
+  EXPECT_NE(TakeErrorText().find("/nonexistent/libKestrumTest.so"), std::string::npos);
   EXPECT_EQ(CoCreateInstance(CLSID_testCounter, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
             REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);

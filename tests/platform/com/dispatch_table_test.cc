@@ -127,6 +127,44 @@ TEST_F(DispatchTableTest, BadCallsAreRefusedBeforeTheMemberRuns) {
   EXPECT_EQ(Call(4, DISPATCH_PROPERTYGET, {}), DISP_E_MEMBERNOTFOUND);
 }
 
+TEST_F(DispatchTableTest, AReferenceWithoutStorageIsRefusedNotFollowed) {
+  Register();
+  int32_t sum = 99;
+  VARIANT out;
+  out.vt = VT_I4 | VT_BYREF;
+  out.plVal = &sum;
+  // Each null reference stands for the first parameter of Add(short, long, long*)
+  // or the second; the call must refuse it without reading through it.
+  struct Case {
+    VARTYPE vt;
+    bool second;
+  };
+  for (const Case& c : {Case{VT_I2 | VT_BYREF, false}, Case{VT_UI1 | VT_BYREF, false},
+                        Case{VT_I4 | VT_BYREF, true}}) {
+    VARIANT null_ref;
+    null_ref.vt = c.vt;
+    if (c.vt == (VT_I2 | VT_BYREF)) null_ref.piVal = nullptr;
+    else if (c.vt == (VT_I4 | VT_BYREF)) null_ref.plVal = nullptr;
+    else null_ref.pbVal = nullptr;
+    std::vector<VARIANT> args =
+        c.second ? std::vector<VARIANT>{I2(1), null_ref, out} : std::vector<VARIANT>{null_ref, I4(1), out};
+    uint32_t arg_err = 77;
+    EXPECT_EQ(Call(4, DISPATCH_METHOD, args, nullptr, nullptr, &arg_err), DISP_E_TYPEMISMATCH)
+        << "vt " << c.vt;
+    EXPECT_EQ(arg_err, c.second ? 1u : 2u) << "vt " << c.vt;
+  }
+  EXPECT_EQ(sum, 99);
+
+  VARIANT null_text;
+  null_text.vt = VT_BSTR | VT_BYREF;
+  null_text.pbstrVal = nullptr;
+  EXPECT_EQ(Call(2, DISPATCH_PROPERTYPUT, {null_text}), DISP_E_TYPEMISMATCH);
+  // A slot that holds a null text is an empty text, not a missing reference.
+  BSTR empty = nullptr;
+  null_text.pbstrVal = &empty;
+  EXPECT_EQ(Call(2, DISPATCH_PROPERTYPUT, {null_text}), S_OK);
+}
+
 TEST_F(DispatchTableTest, AFailingMemberHandsItsCodeAndTextToTheCaller) {
   Register();
   BString why = BString::FromUtf8("550 No such file");
