@@ -13,6 +13,9 @@ class CCabinetPacker final {
   // The largest file a pack takes and the most that an unpack writes (all
   // files of one cabinet together), in bytes.
   static constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
+  // No cabinet of a file within kMaxFileBytes is larger than this: a block
+  // that does not compress is stored with a few bytes of framing per 32 KiB.
+  static constexpr uint64_t kMaxCabinetBytes = kMaxFileBytes + kMaxFileBytes / 64;
 
   // A packer whose limit is `maxFileBytes`.
   explicit CCabinetPacker(uint64_t maxFileBytes = kMaxFileBytes);

@@ -145,10 +145,10 @@ bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std
     if (::stat(MailboxPath(name).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
     // The copy comes before the unpack and its limit: a huge file would fill
     // the local disk first.
-    if (refuseOversized && static_cast<uint64_t>(sb.st_size) > CCabinetPacker::kMaxFileBytes)
+    if (refuseOversized && static_cast<uint64_t>(sb.st_size) > CCabinetPacker::kMaxCabinetBytes)
       throw CvoTransportExp("Unable to copy to " + LocalPath(name) + ": " + MailboxPath(name) +
                                 " is " + std::to_string(sb.st_size) + " bytes, more than the " +
-                                std::to_string(CCabinetPacker::kMaxFileBytes) +
+                                std::to_string(CCabinetPacker::kMaxCabinetBytes) +
                                 " a cabinet may carry",
                             16);
     names->push_back(name);

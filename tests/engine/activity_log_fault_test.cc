@@ -11,7 +11,7 @@
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
+#include "support/test_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
+#include "support/test_files.h"
 #include "engine/transport_exp.h"
 #include "engine/transport_test_support.h"
 #include "platform/text_field.h"
@@ -196,14 +196,14 @@ TEST_F(FileTransportTest, AMailboxFileLargerThanACabinetMayBeIsNotFetched) {
   Send(1002, "02S", "small rows");
   const std::string huge = Mailbox() + "/kst03S.03S";
   WriteFile(huge, "");
-  const uint64_t size = CCabinetPacker::kMaxFileBytes + 1;
+  const uint64_t size = CCabinetPacker::kMaxCabinetBytes + 1;
   ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(size)), 0);  // sparse: no disk used
   CFileTransport t(1001);
   Prepare(t, 1001, CTransport::kReceive, "S", "");
   t.Connect("", "", "");
   auto [text, code] = Thrown([&] { t.Transfer(); });
   EXPECT_EQ(text, "Unable to copy to " + Local(1001) + "kst03S.03S: " + huge + " is " + std::to_string(size) +
-                      " bytes, more than the " + std::to_string(CCabinetPacker::kMaxFileBytes) +
+                      " bytes, more than the " + std::to_string(CCabinetPacker::kMaxCabinetBytes) +
                       " a cabinet may carry");
   EXPECT_EQ(code, 16);
   EXPECT_EQ(ListDir(Local(1001)), Names{});

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +20,7 @@
 #include "engine/engine_context.h"
 #include "engine/job_manager.h"
 #include "engine/node_test_support.h"
-#include "engine/test_files.h"
+#include "support/test_files.h"
 #include "engine/transport_exp.h"
 #include "engine/transport_test_support.h"
 #include "platform/com/com_runtime.h"
@@ -167,20 +166,11 @@ TEST_F(FtpTransportTest, SendDeletesEarlierCabinetsThenPlacesUnderTheTemporaryNa
 
   EXPECT_EQ(ListDir(Mailbox()), (Names{"kst01M.01M", "kst02S.02S", "old.01m", "zz"}));
   EXPECT_EQ(ReadFile(Mailbox() + "/kst02S.02S"), "the slave's");
-  Names commands;
-  std::string log = server.Log();
-  // Lines read: ... FTP command: Client "127.0.0.1", "STOR kst01M.01M_"
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    size_t at = line.find("FTP command: Client \"");
-    if (at == std::string::npos) continue;
-    at = line.find("\", \"", at);
-    if (at != std::string::npos && line.back() == '"') commands.push_back(line.substr(at + 4, line.size() - at - 5));
-  }
+  Names commands = server.Commands();
   EXPECT_EQ(commands, (Names{"USER anonymous", "PASS <password>", "CWD " + RemoteDir(), "PASV", "NLST",
                              "DELE copy.01M", "DELE kst01M.01M", "TYPE I", "PASV", "STOR kst01M.01M_",
                              "RNFR kst01M.01M_", "RNTO kst01M.01M"}))
-      << log;
+      << server.Log();
 
   EXPECT_EQ(Receive(1002, "M"), Names{Local(1002) + "kst01M.dat"});
   EXPECT_EQ(ReadFile(Local(1002) + "kst01M.dat"), "master rows");
