@@ -283,5 +283,22 @@ TEST_F(FtpClientFaultTest, ASilentDataConnectionFailsTheDownload) {
   EXPECT_FALSE(std::ifstream(local_.File("slow.cab")).good());
 }
 
+// A line that is no reply is quoted up to 80 bytes, cut before a character
+// that does not fit whole, never inside it.
+TEST_F(FtpClientFaultTest, AGarbageLineIsQuotedWithoutSplittingACharacter) {
+  const std::string head(79, 'a');  // "ä" then takes bytes 80 and 81
+  FakeFtpServer server([&](FakeFtpSession& s) {
+    s.Login();
+    s.Expect("NOOP");
+    s.Send(head + "\xC3\xA4" + "tail\r\n");
+    s.ReadLine();  // the client hangs up
+  });
+  ASSERT_EQ(Connect(server), S_OK) << TakeErrorText();
+  EXPECT_EQ(client_->KeepLive(), E_FAIL);
+  const std::string text = TakeErrorText();
+  EXPECT_NE(text.find("\"" + head + "\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << text;  // no U+FFFD
+}
+
 }  // namespace
 }  // namespace kestrum::test
