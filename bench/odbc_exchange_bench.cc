@@ -26,7 +26,7 @@
 #include "data/odbc_connection.h"
 #include "data/odbc_table_list.h"
 #include "data/vo_db_exp.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 
 namespace kestrum {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "data/repl_table.h"
 #include "data/table_list.h"
 #include "data/vo_db_exp.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "platform/text_field.h"
 
 namespace kestrum {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/exchange_format.h"
-#include "data/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/status.h"
 
 namespace kestrum {

@@ -8,7 +8,7 @@
 
 #include "data/exchange_format.h"
 #include "data/id_set.h"
-#include "data/output_file.h"
+#include "platform/output_file.h"
 #include "platform/status.h"
 
 namespace kestrum {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/id_set.h"
-#include "data/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/status.h"
 
 namespace kestrum {

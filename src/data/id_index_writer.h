@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "data/id_set.h"
-#include "data/output_file.h"
+#include "platform/output_file.h"
 #include "platform/status.h"
 
 namespace kestrum {

@@ -12,7 +12,7 @@
 #include "data/id_index_writer.h"
 #include "data/repl_columns.h"
 #include "data/vo_db_exp.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "platform/file_util.h"
 
 namespace kestrum {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "data/item_array.h"
+#include "platform/item_array.h"
 #include "data/table_column.h"
 
 namespace kestrum {

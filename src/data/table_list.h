@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/catalogue_table.h"
-#include "data/item_array.h"
+#include "platform/item_array.h"
 #include "data/table_column.h"
 #include "data/table_item.h"
 

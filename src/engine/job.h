@@ -9,7 +9,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "data/item_array.h"
+#include "platform/item_array.h"
 #include "data/table_list.h"
 #include "engine/job_action.h"
 #include "engine/job_record.h"

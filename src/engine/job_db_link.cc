@@ -10,7 +10,7 @@
 #include "data/db_link_info.h"
 #include "data/vo_db_exp.h"
 #include "engine/job.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "engine/run_dates.h"
 
 namespace kestrum {

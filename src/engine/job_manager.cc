@@ -9,7 +9,7 @@
 #include "engine/internal_schedule.h"
 #include "engine/job.h"
 #include "engine/job_set_document.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "platform/sleep.h"
 
 namespace kestrum {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/item_array.h"
+#include "platform/item_array.h"
 
 namespace kestrum {
 

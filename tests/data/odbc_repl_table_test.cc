@@ -17,7 +17,7 @@
 #include "data/odbc_table_list.h"
 #include "data/table_item.h"
 #include "data/vo_db_exp.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "repl_node.h"
 #include "support/odbc_config.h"
 #include "support/scoped_registry.h"

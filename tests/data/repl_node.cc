@@ -7,7 +7,7 @@
 
 #include "data/odbc_connection.h"
 #include "data/repl_table.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 
 namespace kestrum::test {
 

@@ -16,7 +16,7 @@
 #include "engine/job_set_document.h"
 #include "engine/node_test_support.h"
 #include "engine/param_record_factory.h"
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "engine/state_stream.h"
 #include "platform/text_field.h"
 #include "support/scoped_registry.h"

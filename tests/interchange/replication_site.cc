@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 #include "engine/run_dates.h"
 
 namespace kestrum::test {

@@ -1,4 +1,4 @@
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/registry/registry_int.h"
+#include "platform/registry_int.h"
 
 namespace kestrum {
 

@@ -1,4 +1,4 @@
-#include "data/mapped_file.h"
+#include "platform/mapped_file.h"
 
 #include <cerrno>
 #include <sys/mman.h>

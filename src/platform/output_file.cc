@@ -1,4 +1,4 @@
-#include "data/output_file.h"
+#include "platform/output_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "data/item_array.h"
+#include "platform/item_array.h"
 
 #include <gtest/gtest.h>
 

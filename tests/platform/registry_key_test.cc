@@ -1,4 +1,4 @@
-#include "engine/registry/registry_key.h"
+#include "platform/registry_key.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

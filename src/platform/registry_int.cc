@@ -1,4 +1,4 @@
-#include "engine/registry/registry_int.h"
+#include "platform/registry_int.h"
 
 #include <cerrno>
 #include <cstdint>
