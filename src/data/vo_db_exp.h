@@ -1,7 +1,8 @@
 #pragma once
 
-#include <exception>
 #include <string>
+
+#include "platform/error.h"
 
 namespace kestrum {
 
@@ -9,17 +10,12 @@ namespace kestrum {
 // operation that raised it (1 connect, 11 giving ids, 12 opening the changed
 // rows, 14 applying a section, 16 reading ids or writing rows). Thrown by
 // value; the engine logs Text().
-class CvoDBExp final : public std::exception {
+class CvoDBExp final : public KestrumError {
  public:
-  CvoDBExp(std::string text, int code) : text_(std::move(text)), code_(code) {}
+  CvoDBExp(std::string text, int code) : KestrumError(Status::Error(std::move(text), code)) {}
 
-  const std::string& Text() const { return text_; }
-  int Code() const { return code_; }
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  std::string text_;
-  int code_;
+  const std::string& Text() const { return status().message(); }
+  int Code() const { return status().code(); }
 };
 
 }  // namespace kestrum

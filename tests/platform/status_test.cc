@@ -1,4 +1,5 @@
 #include "platform/status.h"
+#include "platform/error.h"
 
 #include <cerrno>
 
@@ -18,6 +19,15 @@ TEST(Status, ErrorWithoutCodeIsStillAFailure) {
   EXPECT_EQ(Status::Error("bad").code(), -1);
   Result<int> r(Status::Error("none"));
   EXPECT_FALSE(r.ok());
+}
+
+TEST(Status, KestrumErrorCarriesItsStatus) {
+  try {
+    throw KestrumError(Status::Error("the table cannot be read", 14));
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the table cannot be read");
+    EXPECT_EQ(dynamic_cast<const KestrumError&>(e).status().code(), 14);
+  }
 }
 
 }  // namespace kestrum
