@@ -6,6 +6,7 @@
 #include "data/db_connection.h"
 #include "engine/state_stream.h"
 #include "platform/com/com_runtime.h"
+#include "platform/com/thread_stop_slot.h"
 
 namespace kestrum {
 
@@ -40,6 +41,9 @@ int CJob::RunActions() {
     ComForRun() { CoInitialize(); }
     ~ComForRun() { CoUninitialize(); }
   } com;
+  // Components that block (a program's wait, a pause, a dial) give up when
+  // this job is asked to stop.
+  ThreadStopScope stopScope(StopRequestFd());
   for (int i = 0; i < actions_.GetCount(); ++i) {
     NotifyActionState(i, 1);
     const int r = actions_.GetAt(i)->Run(GetCoreService(), *this);

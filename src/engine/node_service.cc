@@ -25,6 +25,7 @@ CNodeService::~CNodeService() {
 int CNodeService::Start() {
   if (IsRetired()) return 1;
   stopRequested_ = false;
+  stopFd_.Clear();
   trigger_.Reset();
   stop_.Reset();
   wake_.Reset();
@@ -45,6 +46,7 @@ void CNodeService::Stop() {
 
 void CNodeService::RequestStop() {
   stopRequested_ = true;
+  stopFd_.Set();
   NotifyState(kNodeStopRequested);
 }
 
@@ -106,6 +108,7 @@ void CNodeService::OnExit() {
   NotifyState(kNodeStopped);
   state_ = kStopped;
   stopRequested_ = false;
+  stopFd_.Clear();
 }
 
 void CNodeService::NotifyState(int code) {

@@ -7,6 +7,7 @@
 #include "engine/trigger_kind.h"
 #include "engine/worker_thread.h"
 #include "platform/event.h"
+#include "platform/wake_fd.h"
 
 namespace kestrum {
 
@@ -49,6 +50,9 @@ class CNodeService : public CWorkerThread {
   // Sleeps `ms` (kInfinite: until a stop), cut short by a stop request;
   // answers true when a stop was requested.
   bool SleepUnlessStopped(int ms);
+  // A descriptor that is readable while a stop is requested, for waits
+  // beside other descriptors (the components of a job's actions).
+  int StopRequestFd() const { return stopFd_.fd(); }
 
   // Sets the receiver of state reports (none: nothing is reported).
   void SetNotifyWindow(NodeStateListener* listener) { listener_.store(listener); }
@@ -101,6 +105,7 @@ class CNodeService : public CWorkerThread {
   bool memberService_ = false;
   std::atomic<int> state_{kStopped};
   std::atomic<bool> stopRequested_{false};
+  WakeFd stopFd_;  // set with stopRequested_
   std::atomic<bool> deletionMark_{false};
   std::atomic<int> triggerKind_{kTriggerNone};
   std::atomic<CNodeCoreService*> coreService_{nullptr};

@@ -14,6 +14,7 @@
 #include "engine/node_test_support.h"
 #include "driver/running_engine.h"
 #include "engine/trigger_kind.h"
+#include "platform/com/thread_stop_slot.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -162,6 +163,87 @@ TEST_F(JobRunTest, ARunningJobRefusesChangesToItsActionsAndSettings) {
   EXPECT_TRUE(job->CopyFrom(*edited).ok());
   EXPECT_EQ(job->GetActionCount(), 1);
   EXPECT_STREQ(job->GetSettings().address, "other-source");
+}
+
+// Looks at the running thread's stop slot as a component of action 0
+// would: when the action starts, and again after the test let it go on.
+class StopSlotProbe final : public NodeStateListener {
+ public:
+  struct Seen {
+    bool hasFd = false;
+    bool requestedAtStart = false;
+    bool requestedLater = false;
+    StopWait wait = StopWait::kFailed;
+  };
+
+  void OnNodeState(int, int) override {}
+  void OnActionState(int, int index, int executing) override {
+    if (index != 0 || executing != 1) return;
+    Seen seen{ThreadStopFd() >= 0, ThreadStopRequested()};
+    std::unique_lock lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    seen.requestedLater = ThreadStopRequested();
+    seen.wait = WaitForStopOr(-1, 0, seen.requestedLater ? -1 : 0);
+    runs_.push_back(seen);
+    held_ = released_ = false;
+    changed_.notify_all();
+  }
+
+  void WaitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<Seen> Runs() {
+    std::lock_guard lock(mutex_);
+    return runs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false;
+  bool released_ = false;
+  std::vector<Seen> runs_;
+};
+
+// The components of a running action see the job's stop request through
+// the thread's stop slot, and a restarted job starts with it cleared.
+TEST(JobStopSlot, TheRunningActionSeesTheJobsStopRequest) {
+  StopSlotProbe probe;
+  RunningEngine engine;
+  engine.manager().SetNotifyWindow(&probe);
+  auto job = engine.Add(NewJob(1001, "Stopped"));
+  job->AddAction(WriteLog("one"));
+
+  for (bool stop : {true, false}) {
+    job->Start();
+    ASSERT_TRUE(WaitUntil([&] { return job->GetState() == CNodeService::kWaiting; }));
+    job->Trigger(kTriggerRun);
+    probe.WaitUntilHeld();
+    if (stop) engine.manager().StopJobById(1001);
+    probe.Release();
+    if (stop) {
+      ASSERT_TRUE(job->WaitForThreadEnd(20000));
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return probe.Runs().size() == 2; }));
+  const auto runs = probe.Runs();
+  EXPECT_TRUE(runs[0].hasFd);
+  EXPECT_FALSE(runs[0].requestedAtStart);
+  EXPECT_TRUE(runs[0].requestedLater);
+  EXPECT_EQ(runs[0].wait, StopWait::kStopRequested);
+  EXPECT_TRUE(runs[1].hasFd);
+  EXPECT_FALSE(runs[1].requestedAtStart);
+  EXPECT_FALSE(runs[1].requestedLater);
+  EXPECT_EQ(runs[1].wait, StopWait::kTimedOut);
+  EXPECT_EQ(ThreadStopFd(), -1);  // the slot is the worker thread's alone
 }
 
 // A job with four "Write Log" actions whose texts A to D follow them
