@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "data/odbc_connection.h"
-#include "data/odbc_table_list.h"
+#include "data/odbc/odbc_connection.h"
+#include "data/odbc/odbc_table_list.h"
 #include "data/vo_db_exp.h"
 #include "platform/registry_key.h"
 
@@ -261,7 +261,7 @@ double Export(Node& n, const std::string& file) {
   // than cutting down the last run's.
   std::filesystem::remove(file);
   COdbcConnection conn;
-  conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
+  (void)conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
   conn.SetTableList(&n.tables);
   std::strcpy(conn.DatabaseId, "01");
   int r = 0;
@@ -273,7 +273,7 @@ double Export(Node& n, const std::string& file) {
 
 double Import(Node& n, const std::string& file) {
   COdbcConnection conn;
-  conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
+  (void)conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
   conn.SetTableList(&n.tables);
   int r = 0;
   double s = Seconds([&] { r = conn.FileToTables(file.c_str(), n.index.c_str(), n.key.c_str()); });

@@ -8,7 +8,7 @@
 #include "data/repl_table.h"
 #include "data/table_list.h"
 #include "data/vo_db_exp.h"
-#include "platform/registry_key.h"
+#include "data/registry_repl_counters.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -28,10 +28,16 @@ CDBConnection::~CDBConnection() = default;
 
 CReplTable* CDBConnection::GetTable() {
   ResetStatistics();
+  if (!table_) table_ = MakeTable();
   return table_.get();
 }
 
-void CDBConnection::Close() { table_.reset(); }
+void CDBConnection::Close() {
+  table_.reset();
+  Disconnect();
+}
+
+void CDBConnection::DropTable() { table_.reset(); }
 
 int CDBConnection::Fail(int result, const std::string& why) {
   error_ = why;
@@ -47,39 +53,46 @@ int CDBConnection::CommitIdIndex() {
 
 int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPath, const char* keyPath,
                                 const char* since) {
+  RegistryReplCounters counters(keyPath ? keyPath : "");
+  return TablesToFile(exchangePath, idIndexPath, counters, since);
+}
+
+int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath) {
+  RegistryReplCounters counters(keyPath ? keyPath : "");
+  return FileToTables(exchangePath, idIndexPath, counters);
+}
+
+int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPath, ReplCounters& counters,
+                                const char* since) {
   error_.clear();
   CReplTable* table = GetTable();
   const std::string path = exchangePath ? exchangePath : "";
   const std::string databaseId(DatabaseId, strnlen(DatabaseId, sizeof DatabaseId));
   const std::string sinceTime = since ? since : "";
-  if (table == nullptr) return Fail(-1, "the connection has no table object to export with");
+  if (table == nullptr) return Fail(kExportTableFailed, "the connection has no table object to export with");
   // The id goes into every new VOREPL_ID: anything but two digits would
   // make ids that are no numbers, or collide with another node's.
   if (!IsTwoDigitDatabaseId(databaseId))
-    return Fail(-1, "the database id \"" + databaseId + "\" is not two decimal digits; set the job's database id");
+    return Fail(kExportTableFailed, "the database id \"" + databaseId + "\" is not two decimal digits; set the job's database id");
   if (!FitsField(sinceTime, exchange_format::kSinceTimeWidth))
-    return Fail(-1, "the since-time \"" + sinceTime + "\" is longer than 24 characters");
+    return Fail(kExportTableFailed, "the since-time \"" + sinceTime + "\" is longer than 24 characters");
 
   Result<std::unique_ptr<ExchangeFileWriter>> created = ExchangeFileWriter::Create(path);
-  if (!created.ok()) return Fail(2, "the exchange file cannot be created: " + created.status().message());
+  if (!created.ok()) return Fail(kExportCannotCreate, "the exchange file cannot be created: " + created.status().message());
   std::unique_ptr<ExchangeFileWriter> writer = std::move(*created);
   // A failed export leaves no file behind: a partial one must not be sent.
   auto abandon = [&](const std::string& why) {
     writer.reset();
     std::remove(path.c_str());
     table->Close();
-    return Fail(-1, why);
+    return Fail(kExportTableFailed, why);
   };
 
-  int sequence = 0;
-  {
-    CRegistryKey key(nullptr, keyPath ? keyPath : "");
-    if (!key.IsOpen() || !key.IncrementInt(1, &sequence, kExchangeSeq))
-      return abandon("the exchange sequence cannot be raised: " + key.status().message());
-  }
-  if (Status st = writer->WriteHeader(databaseId, static_cast<uint32_t>(sequence)); !st.ok())
+  Result<int> sequence = counters.Increment(kExchangeSeq, 1);
+  if (!sequence.ok()) return abandon("the exchange sequence cannot be raised: " + sequence.status().message());
+  if (Status st = writer->WriteHeader(databaseId, static_cast<uint32_t>(*sequence)); !st.ok())
     return abandon(st.message());
-  table->AttachFiles(writer.get(), idIndexPath ? idIndexPath : "", keyPath ? keyPath : "");
+  table->AttachFiles(writer.get(), idIndexPath ? idIndexPath : "", &counters);
   try {
     for (int i = 0; table_list_ != nullptr && i < table_list_->GetCount(); ++i) {
       if (!table_list_->IsSelected(i) || table_list_->ReplColumnCount(i) != 2) continue;
@@ -94,47 +107,46 @@ int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPat
     throw;
   }
   table->Close();
-  return 0;
+  return kExportWritten;
 }
 
-int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath) {
+int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, ReplCounters& counters) {
   error_.clear();
   CReplTable* table = GetTable();
   const std::string path = exchangePath ? exchangePath : "";
-  if (table == nullptr) return Fail(-1, "the connection has no table object to import with");
+  if (table == nullptr) return Fail(kImportTableFailed, "the connection has no table object to import with");
   Result<std::unique_ptr<ExchangeFileReader>> opened = ExchangeFileReader::Open(path);
-  if (!opened.ok()) return Fail(2, "the exchange file cannot be read: " + opened.status().message());
+  if (!opened.ok()) return Fail(kImportCannotOpen, "the exchange file cannot be read: " + opened.status().message());
   std::unique_ptr<ExchangeFileReader> reader = std::move(*opened);
   const std::string sender = reader->database_id();
   // The sender's id names a registry value; only two digits are an id.
   if (!IsTwoDigitDatabaseId(sender))
-    return Fail(2, "the exchange file " + path + " names the sender \"" + sender +
+    return Fail(kImportCannotOpen, "the exchange file " + path + " names the sender \"" + sender +
                        "\", which is no two-digit database id; the file is refused");
   std::memcpy(DatabaseId, sender.c_str(), 3);
   // Our senders number their files up from 1 within 31 bits; a larger
   // number would mark every later file as applied.
   if (reader->sequence() > static_cast<uint32_t>(INT32_MAX))
-    return Fail(2, "the exchange file " + path + " carries the sequence number " +
+    return Fail(kImportCannotOpen, "the exchange file " + path + " carries the sequence number " +
                        std::to_string(reader->sequence()) + ", which no sender gives; the file is refused");
   const int sequence = static_cast<int>(reader->sequence());
-  table->AttachFiles(reader.get(), idIndexPath ? idIndexPath : "", keyPath ? keyPath : "");
+  table->AttachFiles(reader.get(), idIndexPath ? idIndexPath : "", &counters);
 
-  CRegistryKey key(nullptr, keyPath ? keyPath : "");
-  Result<int> applied = key.IsOpen() ? key.ReadIntChecked(sender.c_str()) : Result<int>(key.status());
+  Result<int> applied = counters.Read(sender);
   if (!applied.ok())
-    return Fail(-1, "the sequence number of the files applied from database " + sender +
+    return Fail(kImportTableFailed, "the sequence number of the files applied from database " + sender +
                         " cannot be read: " + applied.status().message());
   if (static_cast<uint32_t>(sequence) <= static_cast<uint32_t>(*applied)) {
     table->Close();
-    return 1;
+    return kImportAppliedBefore;
   }
 
   auto rollBack = [&](const std::string& why) {
-    Rollback();
+    (void)Rollback();
     table->Close();
-    return Fail(-1, why);
+    return Fail(kImportTableFailed, why);
   };
-  if (BeginTrans() != 0) return rollBack("a transaction cannot be started: " + transaction_error_);
+  if (Status st = BeginTrans(); !st.ok()) return rollBack("a transaction cannot be started: " + st.message());
   try {
     for (int i = 0; table_list_ != nullptr && i < table_list_->GetCount(); ++i) {
       if (!table_list_->IsSelected(i) || table_list_->ReplColumnCount(i) != 2) continue;
@@ -142,24 +154,24 @@ int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPat
       if (table->FileToTable(name) != 0) return rollBack("table " + name + ": " + table->LastError());
     }
     if (Status st = table->PrepareImportedIds(); !st.ok()) return rollBack(st.message());
-    if (Commit() != 0) return rollBack("the changes cannot be committed: " + transaction_error_);
+    if (Status st = Commit(); !st.ok()) return rollBack("the changes cannot be committed: " + st.message());
   } catch (...) {
-    Rollback();
+    (void)Rollback();
     table->Close();
     throw;
   }
   table->Close();
   // Only now is the file applied: a file whose import failed comes again.
-  if (!key.WriteInt(sequence, sender.c_str()))
+  if (Status st = counters.Write(sender, sequence); !st.ok())
     throw CvoDBExp("the rows of " + path + " were applied, but its sequence number " + std::to_string(sequence) +
-                       " cannot be stored: " + key.status().message() +
+                       " cannot be stored: " + st.message() +
                        " (applying the file again changes nothing)",
                    14);
   if (Status st = table->InstallImportedIds(); !st.ok())
     throw CvoDBExp("the rows of " + path + " were applied, but the id index cannot take the ids of the rows " +
                        "inserted: " + st.message() + "; a deletion of these rows may not be sent",
                    14);
-  return 0;
+  return kImportApplied;
 }
 
 }  // namespace kestrum

@@ -2,20 +2,39 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "data/catalogue_table.h"
 #include "data/db_link_info.h"
+#include "platform/status.h"
 
 namespace kestrum {
 
 class CReplTable;
 class CTableList;
+class ReplCounters;
+
+// What FileToTables answers; the engine and the job's log rely on the numbers.
+enum ImportResult : int {
+  kImportApplied = 0,
+  kImportAppliedBefore = 1,  // the sender's file was applied before: nothing changed
+  kImportCannotOpen = 2,     // no file, or no valid exchange file
+  kImportTableFailed = -1,   // a table failed: everything rolled back
+};
+// What TablesToFile answers.
+enum ExportResult : int {
+  kExportWritten = 0,
+  kExportCannotCreate = 2,
+  kExportTableFailed = -1,  // the partial file is removed
+};
 
 // The data layer's connection to one database, and the place where an
 // exchange file is written or applied as a whole: the file's header, the
 // sender-sequence check, the walk over the job's table list, the
 // transaction around an import and its statistics. Each back-end derives
-// from it and supplies connect, transactions and its replicated table.
-// A connection serves one export or the import of one file.
+// from it and implements the primitives (connect, transactions, the
+// catalogue, its replicated table); none has a default. A connection
+// serves one export or the import of one file.
 class CDBConnection {
  public:
   CDBConnection();
@@ -24,40 +43,47 @@ class CDBConnection {
   CDBConnection& operator=(const CDBConnection&) = delete;
 
   // The job's table list (not owned), before every export and import.
-  virtual void SetTableList(CTableList* list) { table_list_ = list; }
-  // Resets the statistics; back-ends also create their table object once.
-  virtual CReplTable* GetTable();
-  // Deletes the table object; back-ends then disconnect.
-  virtual void Close();
-  // Transactions: 0 when done; non-zero when the driver refused.
-  virtual int Rollback() { return 0; }
-  virtual int BeginTrans() { return 0; }
-  virtual int Commit() { return 0; }
+  void SetTableList(CTableList* list) { table_list_ = list; }
+  // Resets the statistics and makes the table object once.
+  CReplTable* GetTable();
+  // Deletes the table object and disconnects.
+  void Close();
 
-  // Applies the exchange file at `exchangePath` in one transaction: 0
-  // applied, 1 applied before (nothing changed), 2 it cannot be opened or
-  // is no valid exchange file, -1 a table failed (everything rolled back).
-  // LastError() says why when the answer is 2 or -1; errors of the
-  // database are thrown as CvoDBExp after the rollback.
-  virtual int FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath);
+  // Applies the exchange file at `exchangePath` in one transaction (see
+  // ImportResult). LastError() says why when the answer is 2 or -1;
+  // errors of the database are thrown as CvoDBExp after the rollback.
+  [[nodiscard]] int FileToTables(const char* exchangePath, const char* idIndexPath, ReplCounters& counters);
   // Writes the rows of the selected tables changed at or after `since`,
-  // and the ids deleted since the last export, into a new exchange file:
-  // 0 written, 2 the file cannot be created, -1 a table failed (the
-  // partial file is removed). DatabaseId must be set first.
-  virtual int TablesToFile(const char* exchangePath, const char* idIndexPath, const char* keyPath,
-                           const char* since);
-  // Connects with `info`: 0 when connected; throws CvoDBExp (code 1) when not.
-  virtual int Connect(const CDBLinkInfo& info) { return 0; }
+  // and the ids deleted since the last export, into a new exchange file
+  // (see ExportResult). DatabaseId must be set first.
+  [[nodiscard]] int TablesToFile(const char* exchangePath, const char* idIndexPath, ReplCounters& counters,
+                                 const char* since);
+  // The two above with the counters of the registry key at `keyPath`.
+  [[nodiscard]] int FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath);
+  [[nodiscard]] int TablesToFile(const char* exchangePath, const char* idIndexPath, const char* keyPath,
+                                 const char* since);
 
   // The since-time carried by the file of the last import; empty when no
   // section was read.
   std::string GetSinceTime() const;
   // Moves the id index written by the job's last export over the id index:
   // 0 when moved, 1 when not.
-  int CommitIdIndex();
+  [[nodiscard]] int CommitIdIndex();
   // Why the last export or import answered 2 or -1.
   const std::string& LastError() const { return error_; }
   void ResetStatistics() { RowsInserted = RowsUpdated = RowsDeleted = 0; }
+
+  // The primitives of a back-end.
+  // Connects with `info`: 0 when connected; throws CvoDBExp (code 1) with
+  // the reason when not.
+  [[nodiscard]] virtual int Connect(const CDBLinkInfo& info) = 0;
+  virtual bool IsConnected() const = 0;
+  // The base tables of the database and their columns, in catalogue order.
+  [[nodiscard]] virtual Status ReadCatalogue(std::vector<CatalogueTable>* tables) = 0;
+  // Transactions, each failure with the database's reason.
+  [[nodiscard]] virtual Status BeginTrans() = 0;
+  [[nodiscard]] virtual Status Commit() = 0;
+  [[nodiscard]] virtual Status Rollback() = 0;
 
   // The two-digit database id: the job's own before an export, the
   // sender's after an import opened its file.
@@ -68,14 +94,19 @@ class CDBConnection {
   int RowsDeleted = 0;
 
  protected:
-  std::unique_ptr<CReplTable> table_;
-  CTableList* table_list_ = nullptr;
-  // The driver's reason when BeginTrans, Commit or Rollback answered non-zero.
-  std::string transaction_error_;
+  // A new table object working on this connection.
+  virtual std::unique_ptr<CReplTable> MakeTable() = 0;
+  // Frees the connection to the database; safe when not connected.
+  virtual void Disconnect() = 0;
+  // For a back-end's destructor: the table object goes before the
+  // connection it works on.
+  void DropTable();
 
  private:
   int Fail(int result, const std::string& why);
 
+  std::unique_ptr<CReplTable> table_;
+  CTableList* table_list_ = nullptr;
   std::string error_;
 };
 

@@ -9,8 +9,8 @@ namespace kestrum {
 class CDBLinkInfo {
  public:
   CDBLinkInfo() = default;
-  CDBLinkInfo(std::string dataSource, std::string userName, std::string password)
-      : data_source(std::move(dataSource)), user_name(std::move(userName)), password(std::move(password)) {}
+  CDBLinkInfo(std::string dataSource, std::string userName, std::string userPassword)
+      : data_source(std::move(dataSource)), user_name(std::move(userName)), password(std::move(userPassword)) {}
   virtual ~CDBLinkInfo() = default;
 
   std::string data_source;

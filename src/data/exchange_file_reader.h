@@ -75,7 +75,7 @@ class ExchangeFileReader final {
   static constexpr int kMalformed = EBADMSG;
 
   // Opens and checks `path`.
-  static Result<std::unique_ptr<ExchangeFileReader>> Open(const std::string& path);
+  [[nodiscard]] static Result<std::unique_ptr<ExchangeFileReader>> Open(const std::string& path);
 
   int32_t version() const { return version_; }
   // The sender's two-digit database id, as the header holds it.
@@ -92,7 +92,7 @@ class ExchangeFileReader final {
 
  private:
   explicit ExchangeFileReader(std::unique_ptr<MappedFile> file) : file_(std::move(file)) {}
-  Status Check();
+  [[nodiscard]] Status Check();
 
   std::unique_ptr<MappedFile> file_;
   int32_t version_ = 0;

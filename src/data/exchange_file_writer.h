@@ -21,31 +21,31 @@ namespace kestrum {
 class ExchangeFileWriter final {
  public:
   // Creates `path` anew, replacing a file there; writes nothing yet.
-  static Result<std::unique_ptr<ExchangeFileWriter>> Create(const std::string& path);
+  [[nodiscard]] static Result<std::unique_ptr<ExchangeFileWriter>> Create(const std::string& path);
 
   // Writes the 47-byte header: version, `database_id` (at most 2 bytes) and
   // the sequence number of this file.
-  Status WriteHeader(std::string_view database_id, uint32_t sequence);
+  [[nodiscard]] Status WriteHeader(std::string_view database_id, uint32_t sequence);
 
   // Starts the section of `table` with its column entries; `since_time` goes
   // into the section's trailer. Names must be under 40 bytes and the
   // since-time under 25, without zero bytes: they are refused, never cut.
-  Status BeginSection(std::string_view table, const std::vector<ExchangeColumn>& columns,
+  [[nodiscard]] Status BeginSection(std::string_view table, const std::vector<ExchangeColumn>& columns,
                       std::string_view since_time);
 
   // Writes the deleted-id count and the ids that a walk of `ids` gives.
-  Status WriteDeletedIds(CIdSet& ids);
+  [[nodiscard]] Status WriteDeletedIds(CIdSet& ids);
 
   // Writes the next value of the current row: its bytes, or NULL.
-  Status WriteValue(std::string_view bytes);
-  Status WriteNull();
+  [[nodiscard]] Status WriteValue(std::string_view bytes);
+  [[nodiscard]] Status WriteNull();
 
   // Ends the section with its trailer; refused inside a row.
-  Status EndSection();
+  [[nodiscard]] Status EndSection();
 
   // Writes everything out and closes the file, without flushing it to disk
   // (the cabinet that carries it is); refused while a section is open.
-  Status Close();
+  [[nodiscard]] Status Close();
 
   const std::string& path() const { return file_->path(); }
   // The offset at which the next byte will be written.
@@ -55,10 +55,10 @@ class ExchangeFileWriter final {
   enum class Stage { kHeader, kBetweenSections, kColumnsWritten, kRows, kClosed };
 
   explicit ExchangeFileWriter(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
-  Status Refuse(const std::string& what);
-  Status Expect(Stage stage, const char* call);
-  Status Put(const std::string& bytes);
-  Status WriteLength(int32_t length);
+  [[nodiscard]] Status Refuse(const std::string& what);
+  [[nodiscard]] Status Expect(Stage stage, const char* call);
+  [[nodiscard]] Status Put(const std::string& bytes);
+  [[nodiscard]] Status WriteLength(int32_t length);
 
   std::unique_ptr<OutputFile> file_;
   Stage stage_ = Stage::kHeader;

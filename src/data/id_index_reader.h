@@ -23,7 +23,7 @@ class IdIndexReader final {
   // missing file answers ENOENT: no ids of an earlier export are known.
   static constexpr int kMalformed = EBADMSG;
 
-  static Result<std::unique_ptr<IdIndexReader>> Open(const std::string& path);
+  [[nodiscard]] static Result<std::unique_ptr<IdIndexReader>> Open(const std::string& path);
 
   // Adds the ids stored for table `name` to *ids (the last block of that
   // name); false, adding nothing, when the index holds no such table. The
@@ -43,7 +43,7 @@ class IdIndexReader final {
   };
 
   explicit IdIndexReader(std::unique_ptr<MappedFile> file) : file_(std::move(file)) {}
-  Status Check();
+  [[nodiscard]] Status Check();
 
   std::unique_ptr<MappedFile> file_;
   std::vector<Block> blocks_;  // last first, as the walk meets them

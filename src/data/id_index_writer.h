@@ -20,11 +20,11 @@ class IdIndexWriter final {
 
   // Appends the ids that a walk of `ids` gives as the block of table `name`
   // (under 40 bytes, no zero byte: refused, never cut).
-  Status WriteTable(std::string_view name, CIdSet& ids);
+  [[nodiscard]] Status WriteTable(std::string_view name, CIdSet& ids);
 
   // Writes everything out, flushes it to disk and closes the file; ok when
   // no table was written.
-  Status Close();
+  [[nodiscard]] Status Close();
 
   // True once the file has been created.
   bool created() const { return file_ != nullptr; }
@@ -32,7 +32,7 @@ class IdIndexWriter final {
   const std::string& path() const { return path_; }
 
  private:
-  Status Fail(Status st);
+  [[nodiscard]] Status Fail(Status st);
 
   std::string path_;
   std::unique_ptr<OutputFile> file_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data/date_time_value.h"
 #include "data/db_connection.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
@@ -12,7 +13,7 @@
 #include "data/id_index_writer.h"
 #include "data/repl_columns.h"
 #include "data/vo_db_exp.h"
-#include "platform/registry_key.h"
+#include "data/repl_counters.h"
 #include "platform/file_util.h"
 
 namespace kestrum {
@@ -30,19 +31,19 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-CReplTable::CReplTable() = default;
+CReplTable::CReplTable(CDBConnection& connection) : connection_(connection) {}
 
 CReplTable::~CReplTable() {
   if (new_index_) {
-    new_index_->Close();
+    (void)new_index_->Close();
     std::remove(new_index_->path().c_str());
   }
 }
 
-void CReplTable::Attach(const std::string& idIndexPath, const std::string& keyPath) {
+void CReplTable::Attach(const std::string& idIndexPath, ReplCounters* counters) {
   id_index_path_ = idIndexPath;
   new_id_index_path_ = idIndexPath + "_";
-  key_path_ = keyPath;
+  counters_ = counters;
   error_.clear();
   since_time_.clear();
   inserted_ids_.clear();
@@ -51,17 +52,17 @@ void CReplTable::Attach(const std::string& idIndexPath, const std::string& keyPa
   ClearTable();
 }
 
-void CReplTable::AttachFiles(ExchangeFileWriter* writer, const std::string& idIndexPath, const std::string& keyPath) {
+void CReplTable::AttachFiles(ExchangeFileWriter* writer, const std::string& idIndexPath, ReplCounters* counters) {
   writer_ = writer;
   reader_ = nullptr;
-  Attach(idIndexPath, keyPath);
+  Attach(idIndexPath, counters);
 }
 
 void CReplTable::AttachFiles(const ExchangeFileReader* reader, const std::string& idIndexPath,
-                             const std::string& keyPath) {
+                             ReplCounters* counters) {
   writer_ = nullptr;
   reader_ = reader;
-  Attach(idIndexPath, keyPath);
+  Attach(idIndexPath, counters);
 }
 
 void CReplTable::ClearTable() {
@@ -76,10 +77,19 @@ int CReplTable::Fail(const std::string& why) {
   return 1;
 }
 
+int CReplTable::Check(const Status& status, const std::string& what, int code) {
+  if (status.ok()) return 0;
+  if (status.code() == kDatabaseFault) throw CvoDBExp(what + status.message(), code);
+  return Fail(status.message());
+}
+
 int CReplTable::TableToFile(const std::string& name, const std::string& since, const std::string& databaseId) {
   struct Cleanup {
     CReplTable* t;
-    ~Cleanup() { t->ClearTable(); }
+    ~Cleanup() {
+      t->CloseTable();
+      t->ClearTable();
+    }
   } cleanup{this};
   error_.clear();
   if (writer_ == nullptr) return Fail("no exchange file is open for writing");
@@ -88,8 +98,7 @@ int CReplTable::TableToFile(const std::string& name, const std::string& since, c
   // current ids and enter the new id index: their later deletion is sent.
   if (int r = ReIndex(name, databaseId); r != 0) return r;
   if (int r = FetchDelIndex(name); r != 0) return r;
-  int r = ReadIdIndex(name);
-  if (r != 0 && r != 2) return r;
+  if (int r = ReadIdIndex(name); r != 0 && r != 2) return r;
   old_ids_.Subtract(current_ids_);
   if (OpenEx(name, since) != 0) {
     if (error_.empty()) error_ = "the changed rows of table " + name + " cannot be read";
@@ -105,7 +114,10 @@ int CReplTable::TableToFile(const std::string& name, const std::string& since, c
 int CReplTable::FileToTable(const std::string& name) {
   struct Cleanup {
     CReplTable* t;
-    ~Cleanup() { t->ClearTable(); }
+    ~Cleanup() {
+      t->CloseTable();
+      t->ClearTable();
+    }
   } cleanup{this};
   error_.clear();
   if (reader_ == nullptr) return Fail("no exchange file is open for reading");
@@ -134,10 +146,10 @@ int CReplTable::FileToTable(const std::string& name) {
 }
 
 void CReplTable::Close() {
-  CloseIdIndex();
+  CloseTable();
   if (new_index_) {
     // Not finished: the export failed, and its index must not be installed.
-    new_index_->Close();
+    (void)new_index_->Close();
     std::remove(new_index_->path().c_str());
     new_index_.reset();
   }
@@ -232,11 +244,10 @@ int CReplTable::CommitIdIndex() {
 }
 
 int CReplTable::NextReplId(const std::string& name, int count) {
-  CRegistryKey key(nullptr, key_path_.c_str());
-  int last = 0;
-  if (!key.IsOpen() || !key.IncrementInt(count, &last, name.c_str()))
-    throw CvoDBExp("the id counter of table " + name + " cannot be raised: " + key.status().message(), 11);
-  return last - count + 1;
+  Result<int> last = counters_ ? counters_->Increment(name, count) : Result<int>(Status::Error("the job has no counters"));
+  if (!last.ok())
+    throw CvoDBExp("the id counter of table " + name + " cannot be raised: " + last.status().message(), 11);
+  return *last - count + 1;
 }
 
 int32_t CReplTable::MakeReplId(int counter, const std::string& databaseId) {
@@ -251,10 +262,117 @@ int32_t CReplTable::MakeReplId(int counter, const std::string& databaseId) {
   return static_cast<int32_t>(id);
 }
 
-int CReplTable::ReIndex(const std::string&, const std::string&) { return 0; }
-int CReplTable::FetchDelIndex(const std::string&) { return 0; }
-int CReplTable::OpenEx(const std::string&, const std::string&) { return 0; }
-int CReplTable::TableToFileEx() { return 0; }
-int CReplTable::FileToTableEx(const std::string&, int, int) { return 0; }
+int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) {
+  (void)MakeReplId(1, databaseId);  // refuses a database id that is not two digits
+  Result<std::vector<ReplRowKey>> rows = FindRowsWithoutId(name);
+  if (int r = Check(rows.status(), "table " + name + ": rows cannot be given ids: ", 11); r != 0) return r;
+  if (rows->empty()) return 0;
+  // One block of counter values for all rows, so that the counter is
+  // written once per table, not once per row.
+  const int first = NextReplId(name, static_cast<int>(rows->size()));
+  if (Status st = connection_.BeginTrans(); !st.ok())
+    return Fail("a transaction cannot be started to give ids: " + st.message());
+  try {
+    for (size_t r = 0; r < rows->size(); ++r) {
+      Status st = SetRowId((*rows)[r], MakeReplId(first + static_cast<int>(r), databaseId));
+      if (!st.ok()) {
+        (void)connection_.Rollback();
+        return Check(st, "table " + name + ": rows cannot be given ids: ", 11);
+      }
+    }
+  } catch (...) {
+    (void)connection_.Rollback();
+    throw;
+  }
+  if (Status st = connection_.Commit(); !st.ok())
+    return Fail("the new ids of table " + name + " cannot be committed: " + st.message());
+  return 0;
+}
+
+int CReplTable::FetchDelIndex(const std::string& name) {
+  return Check(CollectIds(name, &current_ids_), "table " + name + ": the ids cannot be read: ", 16);
+}
+
+int CReplTable::OpenEx(const std::string& name, const std::string& since) {
+  Result<std::vector<ExchangeColumn>> columns = OpenChangedRows(name, since);
+  if (int r = Check(columns.status(), "table " + name + ": the changed rows cannot be read: ", 12); r != 0) return r;
+  columns_ = std::move(*columns);
+  return 0;
+}
+
+int CReplTable::TableToFileEx() {
+  return Check(StreamChangedRows(*writer_), "the changed rows cannot be read: ", 16);
+}
+
+namespace {
+
+// A VOREPL_ID text of the file as an id: a decimal number from 1 to
+// 2147483647, or nothing.
+std::optional<int32_t> ParseId(const ExchangeValue& value) {
+  if (!value || value->empty() || value->size() > 10) return std::nullopt;
+  int64_t n = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n <= 0 || n > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(n);
+}
+
+std::string Quoted(const ExchangeValue& value) {
+  if (!value) return "NULL";
+  std::string shown(value->substr(0, 40));
+  return "\"" + shown + (value->size() > 40 ? "...\"" : "\"");
+}
+
+}  // namespace
+
+int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex) {
+  const std::string what = "table " + name + ": the exchange file cannot be applied: ";
+  if (int r = Check(PrepareApply(name, columns_), what, 14); r != 0) return r;
+  // Every row's replication values are checked before any row is touched:
+  // a file that another database type wrote is refused as a whole.
+  if (!columns_.empty()) {
+    std::vector<ExchangeValue> row;
+    ExchangeRowCursor rows = section_->Rows();
+    while (rows.Next(&row)) {
+      if (!ParseId(row[idIndex]))
+        return Fail("a row of the exchange file has the VOREPL_ID " + Quoted(row[idIndex]) +
+                    ", which is no id; table " + name + " is refused");
+      if (row[updIndex] && !IsOwnTimeText(*row[updIndex]))
+        return Fail("a row of the exchange file has the VOREPL_UPD " + Quoted(row[updIndex]) +
+                    ", which this node's database type does not write; the file was probably written by a node "
+                    "of another database type, and table " + name + " is refused");
+    }
+  }
+  old_ids_.Reset();
+  for (int32_t id = old_ids_.Next(); id != -1; id = old_ids_.Next()) {
+    if (int r = Check(DeleteById(id), what, 14); r != 0) return r;
+    ++connection_.RowsDeleted;
+  }
+  if (columns_.empty()) return 0;
+
+  const char* format = TimeFormat();
+  std::vector<ExchangeValue> row;
+  ExchangeRowCursor rows = section_->Rows();
+  while (rows.Next(&row)) {
+    const int32_t id = *ParseId(row[idIndex]);
+    Result<std::optional<std::string>> stored = FindUpdateTime(id);
+    if (int r = Check(stored.status(), what, 14); r != 0) return r;
+    if (!stored->has_value()) {
+      if (int r = Check(InsertRow(row), what, 14); r != 0) return r;
+      ++connection_.RowsInserted;
+      inserted_ids_[name].push_back(id);
+      continue;
+    }
+    // A stored time that is NULL reads as empty: any valid time is later.
+    const CDateTimeValue storedTime(stored->value().c_str(), format);
+    const std::string incoming = row[updIndex] ? std::string(*row[updIndex]) : std::string();
+    if (!CDateTimeValue(incoming.c_str(), format).IsLaterThan(storedTime)) continue;
+    if (int r = Check(UpdateRow(row, id), what, 14); r != 0) return r;
+    ++connection_.RowsUpdated;
+  }
+  return 0;
+}
 
 }  // namespace kestrum

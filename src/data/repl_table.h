@@ -3,119 +3,184 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "data/exchange_file_reader.h"
 #include "data/exchange_format.h"
 #include "data/id_set.h"
 #include "platform/status.h"
 
 namespace kestrum {
 
-class ExchangeFileReader;
+class CDBConnection;
 class ExchangeFileWriter;
-class ExchangeSection;
 class IdIndexWriter;
+class ReplCounters;
+
+// The Status code of a primitive's failure that the database raised (a
+// driver or engine error), as opposed to a refusal of the data: the base
+// throws it as CvoDBExp with the number of the step that failed.
+constexpr int kDatabaseFault = -1000;
+// A failure of the database, described by `message`.
+[[nodiscard]] inline Status DatabaseFault(std::string message) {
+  return Status::Error(std::move(message), kDatabaseFault);
+}
+
+// The values that find one row of a table again, each as the back-end
+// read it; only the back-end that made it reads it.
+struct ReplRowKey {
+  struct Value {
+    std::string bytes;
+    bool binary = false;
+  };
+  std::vector<Value> values;
+};
 
 // Writes one table's section of an exchange file and applies one section
 // back, keeps the id index, and hands out new VOREPL_IDs. The base owns the
-// framing and the order of the steps; each back-end derives from it and
-// does the database work. One object serves one connection's export or
-// import: AttachFiles, then TableToFile or FileToTable per table, then
-// Close. Failures answer non-zero with LastError() saying what and why;
-// errors of the database are thrown as CvoDBExp by the back-end.
+// replication policy: the order of the steps, the id blocks, the deletions,
+// insert or update with the later VOREPL_UPD winning, the statistics and
+// the imported ids joining the index. A back-end derives from it and
+// implements the primitives below for its database; none has a default.
+// One object serves one connection's export or import: AttachFiles, then
+// TableToFile or FileToTable per table, then Close. Failures answer non-zero
+// with LastError() saying what and why; errors of the database are thrown as
+// CvoDBExp with the number of the step.
 class CReplTable {
  public:
-  CReplTable();
+  // The table object of `connection`, which keeps the statistics.
+  explicit CReplTable(CDBConnection& connection);
   // Discards an unfinished new id index.
   virtual ~CReplTable();
   CReplTable(const CReplTable&) = delete;
   CReplTable& operator=(const CReplTable&) = delete;
 
   // Starts an export into `writer` (not owned), or an import of `reader`
-  // (not owned), with the job's id-index path and registry key path.
-  void AttachFiles(ExchangeFileWriter* writer, const std::string& idIndexPath, const std::string& keyPath);
-  void AttachFiles(const ExchangeFileReader* reader, const std::string& idIndexPath, const std::string& keyPath);
+  // (not owned), with the job's id-index path and counters (not owned).
+  void AttachFiles(ExchangeFileWriter* writer, const std::string& idIndexPath, ReplCounters* counters);
+  void AttachFiles(const ExchangeFileReader* reader, const std::string& idIndexPath, ReplCounters* counters);
 
   // Writes the section of table `name` (its rows changed at or after
   // `since`) and records its ids for the new id index: 0 when written.
-  virtual int TableToFile(const std::string& name, const std::string& since, const std::string& databaseId);
+  [[nodiscard]] int TableToFile(const std::string& name, const std::string& since, const std::string& databaseId);
   // Applies the section of table `name`: 0 when applied, -1 when the file
   // holds no such section, 1 when it cannot be applied.
-  virtual int FileToTable(const std::string& name);
+  [[nodiscard]] int FileToTable(const std::string& name);
   // Ends the export or import; a new id index not finished is removed.
-  virtual void Close();
+  void Close();
 
   // After the last table of an export: the new id index (the id-index path
   // followed by "_") appears, complete, or the export fails.
-  Status FinishIdIndex();
+  [[nodiscard]] Status FinishIdIndex();
   // After the last table of an import, before its commit: prepares the id
   // index that the next export compares with (the new one when there is
   // one, else the current one) to hold the ids of the rows the import
   // inserted. InstallImportedIds writes it, after the commit.
-  Status PrepareImportedIds();
-  Status InstallImportedIds();
+  [[nodiscard]] Status PrepareImportedIds();
+  [[nodiscard]] Status InstallImportedIds();
 
   // The since-time of the last section read; empty before.
   const std::string& GetSinceTime() const { return since_time_; }
   // Moves the new id index over the id index: 0 when moved, 1 when not.
-  int CommitIdIndex();
+  [[nodiscard]] int CommitIdIndex();
 
   // Reserves `count` consecutive counter values for new ids of table
-  // `name` under the key path and answers the first; the stored counter is
-  // the last. Throws CvoDBExp (code 11) when the registry fails.
-  int NextReplId(const std::string& name, int count = 1);
+  // `name` and answers the first; the stored counter is the last. Throws
+  // CvoDBExp (code 11) when the counter cannot be raised.
+  [[nodiscard]] int NextReplId(const std::string& name, int count = 1);
   // The VOREPL_ID of counter value `counter` on the node with two-digit
   // `databaseId` (counter 7, id "02": 702). Throws CvoDBExp (code 11) when
   // it would not fit 32 bits.
-  static int32_t MakeReplId(int counter, const std::string& databaseId);
+  [[nodiscard]] static int32_t MakeReplId(int counter, const std::string& databaseId);
 
   const std::string& LastError() const { return error_; }
   const std::string& IdIndexPath() const { return id_index_path_; }
   const std::string& NewIdIndexPath() const { return new_id_index_path_; }
-  const std::string& KeyPath() const { return key_path_; }
 
  protected:
-  // What each back-end does for its database.
-  // Gives every row of `name` whose VOREPL_ID is NULL or 0 a new id.
-  virtual int ReIndex(const std::string& name, const std::string& databaseId);
-  // Adds every VOREPL_ID of `name` other than NULL and 0 to current_ids_.
-  virtual int FetchDelIndex(const std::string& name);
-  // Opens the rows of `name` changed at or after `since`, and fills
-  // columns_ with one entry per result column (none when there is no row).
-  virtual int OpenEx(const std::string& name, const std::string& since);
-  // Writes every open row through writer_ and closes the rows.
-  virtual int TableToFileEx();
-  // Applies section_ to `name`: deletes old_ids_, then inserts or updates
-  // its rows; `idIndex` and `updIndex` are the replication columns' places.
-  virtual int FileToTableEx(const std::string& name, int idIndex, int updIndex);
+  // The primitives of a back-end. Each answers a refusal of the data as an
+  // error Status a user can act on, and an error of the database as
+  // DatabaseFault(reason).
 
+  // Export.
+  // The key of every row of `name` whose VOREPL_ID is NULL or 0, read
+  // before any is changed; a table that has rows without id and no key is
+  // refused.
+  [[nodiscard]] virtual Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) = 0;
+  // Sets the VOREPL_ID of the row `row` (found by FindRowsWithoutId) to
+  // `id` if it still has none. A key that matches several rows is refused.
+  [[nodiscard]] virtual Status SetRowId(const ReplRowKey& row, int32_t id) = 0;
+  // Adds every VOREPL_ID of `name` other than NULL and 0 to `ids`.
+  [[nodiscard]] virtual Status CollectIds(const std::string& name, CIdSet* ids) = 0;
+  // Opens the rows of `name` whose VOREPL_UPD is at or after `since`
+  // ("YYYY-MM-DD HH:MM:SS") and answers their columns (upper-case names,
+  // the back-end's type codes); none when there is no such row.
+  [[nodiscard]] virtual Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name,
+                                                                           const std::string& since) = 0;
+  // Writes every row that OpenChangedRows opened to `writer`, value by
+  // value in the back-end's encoding, and closes them.
+  [[nodiscard]] virtual Status StreamChangedRows(ExchangeFileWriter& writer) = 0;
+
+  // Import.
+  // Resolves table `name` and every column of `columns` (the section's,
+  // possibly none) against the database; a name the database lacks is
+  // refused. Prepares the statements of the calls below.
+  [[nodiscard]] virtual Status PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) = 0;
+  // True when `text`, a VOREPL_UPD value of a file, is in the layout this
+  // back-end writes: a file of another database type is refused before
+  // any row is touched.
+  virtual bool IsOwnTimeText(std::string_view text) const = 0;
+  // The layout of VOREPL_UPD texts, in CDateTimeValue's letters.
+  virtual const char* TimeFormat() const = 0;
+  // Deletes the rows whose VOREPL_ID is `id` (none is no failure).
+  [[nodiscard]] virtual Status DeleteById(int32_t id) = 0;
+  // The stored VOREPL_UPD of the row with VOREPL_ID `id` as text (empty
+  // when NULL); nullopt when there is no such row.
+  [[nodiscard]] virtual Result<std::optional<std::string>> FindUpdateTime(int32_t id) = 0;
+  // Inserts `row` (one value per column of PrepareApply).
+  [[nodiscard]] virtual Status InsertRow(const std::vector<ExchangeValue>& row) = 0;
+  // Overwrites the row with VOREPL_ID `id` with `row`.
+  [[nodiscard]] virtual Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) = 0;
+
+  // Frees what the primitives hold for the current table (statements,
+  // open rows); called after every table and by Close.
+  virtual void CloseTable() = 0;
+
+ private:
+  // The steps of an export and an import, in the order TableToFile and
+  // FileToTable run them.
+  int ReIndex(const std::string& name, const std::string& databaseId);
+  int FetchDelIndex(const std::string& name);
+  int OpenEx(const std::string& name, const std::string& since);
+  int TableToFileEx();
+  int FileToTableEx(const std::string& name, int idIndex, int updIndex);
   // Appends current_ids_ to the new id index as the block of `name`.
-  virtual int WriteIdIndex(const std::string& name);
+  int WriteIdIndex(const std::string& name);
   // Loads the ids of `name` from the id index of the last export into
   // old_ids_: 0 when read, 2 when the index or the table is not there.
-  virtual int ReadIdIndex(const std::string& name);
-  virtual void CloseIdIndex() {}
+  int ReadIdIndex(const std::string& name);
 
   // Records why the current table failed; answers 1.
   int Fail(const std::string& why);
-  // Remembers that the import inserted a row with `id` into table `name`.
-  void NoteInsertedId(const std::string& name, int32_t id) { inserted_ids_[name].push_back(id); }
+  // 0 for a primitive that succeeded; 1 with the reason for a refusal;
+  // throws CvoDBExp(`what` + reason, `code`) for an error of the database.
+  int Check(const Status& status, const std::string& what, int code);
+  void Attach(const std::string& idIndexPath, ReplCounters* counters);
+  void ClearTable();
 
+  CDBConnection& connection_;
   std::vector<ExchangeColumn> columns_;
   CIdSet old_ids_;
   CIdSet current_ids_;
   ExchangeFileWriter* writer_ = nullptr;
   const ExchangeFileReader* reader_ = nullptr;
   const ExchangeSection* section_ = nullptr;
-
- private:
-  void Attach(const std::string& idIndexPath, const std::string& keyPath);
-  void ClearTable();
-
+  ReplCounters* counters_ = nullptr;
   std::string id_index_path_;
   std::string new_id_index_path_;
-  std::string key_path_;
   std::string since_time_;
   std::string error_;
   std::unique_ptr<IdIndexWriter> new_index_;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "data/db_connection.h"
 #include "data/repl_columns.h"
 #include "platform/text_field.h"
 
@@ -16,7 +17,17 @@ std::string UpperCaseName(std::string_view text) {
   return out;
 }
 
-int CTableList::Enumerate(CDBConnection&) { return 0; }
+int CTableList::Enumerate(CDBConnection& conn) {
+  error_.clear();
+  if (!conn.IsConnected()) return 0;
+  std::vector<CatalogueTable> catalogue;
+  if (Status st = conn.ReadCatalogue(&catalogue); !st.ok()) {
+    error_ = "the tables of the database cannot be read: " + st.message();
+    return 1;
+  }
+  MergeCatalogue(catalogue);
+  return 0;
+}
 
 std::string CTableList::GetName(int i) const {
   const CTableItem* item = items_.GetAt(i);

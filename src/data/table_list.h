@@ -14,8 +14,9 @@ namespace kestrum {
 class CDBConnection;
 
 // A job's tables in the order they are exported and imported, each with its
-// selected flag. Back-ends derive from it and only read their catalogue in
-// Enumerate; everything else is shared. No name stands twice in a list.
+// selected flag. Each back-end has its own list class (made by the table of
+// back-ends); the catalogue comes from the connection. No name stands twice
+// in a list.
 class CTableList {
  public:
   CTableList() = default;
@@ -23,10 +24,12 @@ class CTableList {
   CTableList(const CTableList&) = delete;
   CTableList& operator=(const CTableList&) = delete;
 
-  // Brings the list in line with the connected database's catalogue: 0 when
-  // done, 1 when the catalogue could not be read (the list is then left as
-  // it was). The base has no catalogue and answers 0.
-  virtual int Enumerate(CDBConnection& conn);
+  // Brings the list in line with the catalogue of `conn`: 0 when done, also
+  // when it is not connected (the list is left as it is); 1 when the
+  // catalogue could not be read (the list is then left as it was).
+  [[nodiscard]] int Enumerate(CDBConnection& conn);
+  // Why the last Enumerate answered 1.
+  const std::string& LastError() const { return error_; }
 
   int GetCount() const { return items_.GetCount(); }
   // Item i, or null when i is out of range.
@@ -73,6 +76,7 @@ class CTableList {
   int IndexOf(std::string_view name) const;
 
   CItemArray<CTableItem> items_;
+  std::string error_;
 };
 
 // `text` with ASCII letters upper-cased; other bytes (UTF-8 included) kept.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/db_connection.h"
-#include "data/db_connection_factory.h"
+#include "data/backends/backend_registry.h"
 #include "data/db_link_info.h"
 #include "data/vo_db_exp.h"
 #include "engine/job.h"
@@ -21,10 +21,9 @@ namespace {
 // else a plain list that keeps the stored tables for saving; none for a
 // type that does not exist.
 std::unique_ptr<CTableList> NewTableList(int32_t databaseType) {
-  Result<std::unique_ptr<CTableList>> list = kestrum::CreateTableList(databaseType);
-  if (list.ok()) return std::move(*list);
-  if (databaseType == 1 || databaseType == 2) return std::make_unique<CTableList>();
-  return nullptr;
+  const BackendEntry* backend = FindBackend(databaseType);
+  if (backend == nullptr) return nullptr;
+  return backend->make_table_list ? backend->make_table_list() : std::make_unique<CTableList>();
 }
 
 // Reads run date `name` of the key; missing, unreadable or no date: empty.

@@ -5,7 +5,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "data/odbc_connection.h"
+#include "data/odbc/odbc_connection.h"
+#include "data/registry_repl_counters.h"
 #include "data/repl_table.h"
 #include "platform/registry_key.h"
 
@@ -22,7 +23,7 @@ void ReplNode::Select(const std::string& name) { tables_.Add(name, 1, 2); }
 
 int ReplNode::Export(const std::string& file, const std::string& since) {
   COdbcConnection conn;
-  conn.Connect(CDBLinkInfo(db_.dsn(), db_.user(), db_.password()));
+  (void)conn.Connect(CDBLinkInfo(db_.dsn(), db_.user(), db_.password()));
   conn.SetTableList(&tables_);
   std::memset(conn.DatabaseId, 0, sizeof conn.DatabaseId);
   std::strncpy(conn.DatabaseId, database_id.c_str(), sizeof conn.DatabaseId - 1);
@@ -34,7 +35,7 @@ int ReplNode::Export(const std::string& file, const std::string& since) {
 
 int ReplNode::Import(const std::string& file, bool commitIdIndex) {
   COdbcConnection conn;
-  conn.Connect(CDBLinkInfo(db_.dsn(), db_.user(), db_.password()));
+  (void)conn.Connect(CDBLinkInfo(db_.dsn(), db_.user(), db_.password()));
   conn.SetTableList(&tables_);
   int r = conn.FileToTables(file.c_str(), id_index_path_.c_str(), key_path_.c_str());
   error_ = conn.LastError();
@@ -42,14 +43,15 @@ int ReplNode::Import(const std::string& file, bool commitIdIndex) {
   updated = conn.RowsUpdated;
   deleted = conn.RowsDeleted;
   since_time = conn.GetSinceTime();
-  if ((r == 0 || r == 1) && commitIdIndex) conn.CommitIdIndex();
+  if ((r == 0 || r == 1) && commitIdIndex) (void)conn.CommitIdIndex();
   conn.Close();
   return r;
 }
 
 int ReplNode::CommitIdIndex() {
   COdbcConnection conn;
-  conn.GetTable()->AttachFiles(static_cast<ExchangeFileWriter*>(nullptr), id_index_path_, key_path_);
+  RegistryReplCounters counters(key_path_);
+  conn.GetTable()->AttachFiles(static_cast<ExchangeFileWriter*>(nullptr), id_index_path_, &counters);
   return conn.CommitIdIndex();
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/odbc_table_list.h"
+#include "data/odbc/odbc_table_list.h"
 #include "support/test_databases.h"
 
 namespace kestrum::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/odbc_catalog_recordset.h"
+#include "data/odbc/odbc_catalog_recordset.h"
 
 namespace kestrum {
 

@@ -1,4 +1,4 @@
-#include "data/odbc_diagnostic.h"
+#include "data/odbc/odbc_diagnostic.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "data/odbc_statement.h"
+#include "data/odbc/odbc_statement.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_database.h"
 #include "support/odbc_config.h"
 #include "support/test_databases.h"
 

@@ -1,6 +1,6 @@
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_database.h"
 
-#include "data/odbc_diagnostic.h"
+#include "data/odbc/odbc_diagnostic.h"
 
 namespace kestrum {
 
@@ -95,13 +95,6 @@ std::string COdbcDatabase::IdentifierQuote() const {
   std::string q(quote);
   // A blank means the driver does not quote identifiers.
   return q == " " ? "" : q;
-}
-
-bool COdbcDatabase::SupportsPositionedUpdate() const {
-  if (!connected_) return false;
-  SQLUINTEGER mask = 0;
-  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_POSITIONED_STATEMENTS, &mask, sizeof mask, nullptr))) return false;
-  return (mask & SQL_PS_POSITIONED_UPDATE) != 0;
 }
 
 }  // namespace kestrum

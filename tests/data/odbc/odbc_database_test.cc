@@ -1,8 +1,8 @@
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_database.h"
 
 #include <gtest/gtest.h>
 
-#include "data/odbc_diagnostic.h"
+#include "data/odbc/odbc_diagnostic.h"
 #include "support/odbc_config.h"
 #include "support/services.h"
 

@@ -25,7 +25,7 @@ class OdbcTableInfo final {
   // its columns. An exact spelling wins over others; a name that only
   // differs in case from two tables is refused. Throws CSQLException when
   // the driver fails.
-  static Result<OdbcTableInfo> Resolve(COdbcDatabase& database, std::string_view name);
+  [[nodiscard]] static Result<OdbcTableInfo> Resolve(COdbcDatabase& database, std::string_view name);
 
   const std::string& name() const { return name_; }
   // The table's schema; empty when the driver has none.

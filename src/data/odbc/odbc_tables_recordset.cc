@@ -1,7 +1,7 @@
-#include "data/odbc_tables_recordset.h"
+#include "data/odbc/odbc_tables_recordset.h"
 
-#include "data/odbc_columns_recordset.h"
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_columns_recordset.h"
+#include "data/odbc/odbc_database.h"
 
 namespace kestrum {
 

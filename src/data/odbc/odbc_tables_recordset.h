@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/odbc_catalog_recordset.h"
+#include "data/odbc/odbc_catalog_recordset.h"
 
 namespace kestrum {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "repl_node.h"
+#include "data/repl_node.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"

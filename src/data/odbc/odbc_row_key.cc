@@ -1,12 +1,12 @@
-#include "data/odbc_row_key.h"
+#include "data/odbc/odbc_row_key.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
-#include "data/odbc_database.h"
-#include "data/odbc_statement.h"
-#include "data/odbc_table_info.h"
+#include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_statement.h"
+#include "data/odbc/odbc_table_info.h"
 
 namespace kestrum {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "data/odbc_columns_recordset.h"
-#include "data/odbc_database.h"
-#include "data/odbc_tables_recordset.h"
+#include "data/odbc/odbc_columns_recordset.h"
+#include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_tables_recordset.h"
 #include "support/test_databases.h"
 
 namespace kestrum {

@@ -1,8 +1,8 @@
-#include "data/odbc_columns_recordset.h"
+#include "data/odbc/odbc_columns_recordset.h"
 
 #include <sqlext.h>
 
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_database.h"
 
 namespace kestrum {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/db_connection.h"
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_database.h"
 
 namespace kestrum {
 
@@ -13,16 +13,20 @@ class COdbcConnection final : public CDBConnection {
   // Disconnects.
   ~COdbcConnection() override;
 
-  CReplTable* GetTable() override;
-  void Close() override;
-  int Rollback() override;
-  int BeginTrans() override;
-  int Commit() override;
   // Throws CvoDBExp (code 1) "Unable to connect to <source> using username
   // : <user>", with the driver's reason, when the connection fails.
-  int Connect(const CDBLinkInfo& info) override;
+  [[nodiscard]] int Connect(const CDBLinkInfo& info) override;
+  bool IsConnected() const override { return database_.IsConnected(); }
+  [[nodiscard]] Status ReadCatalogue(std::vector<CatalogueTable>* tables) override;
+  [[nodiscard]] Status BeginTrans() override;
+  [[nodiscard]] Status Commit() override;
+  [[nodiscard]] Status Rollback() override;
 
   COdbcDatabase& Database() { return database_; }
+
+ protected:
+  std::unique_ptr<CReplTable> MakeTable() override;
+  void Disconnect() override { database_.Disconnect(); }
 
  private:
   COdbcDatabase database_;

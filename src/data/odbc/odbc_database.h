@@ -29,8 +29,6 @@ class COdbcDatabase final {
   int Commit();
   int Rollback();
 
-  void Lock() { lock_.lock(); }
-  void Unlock() { lock_.unlock(); }
 
   bool IsConnected() const { return connected_ != 0; }
   SQLHDBC Handle() const { return connection_; }
@@ -47,8 +45,6 @@ class COdbcDatabase final {
 
   // The character the driver quotes identifiers with; empty when it has none.
   std::string IdentifierQuote() const;
-  // True when the driver says it runs "UPDATE ... WHERE CURRENT OF".
-  bool SupportsPositionedUpdate() const;
 
  private:
   SQLHENV environment_ = SQL_NULL_HENV;

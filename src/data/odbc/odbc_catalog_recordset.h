@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/odbc_statement.h"
+#include "data/odbc/odbc_statement.h"
 
 namespace kestrum {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/sql_exception.h"
+#include "data/odbc/sql_exception.h"
 
 namespace kestrum {
 

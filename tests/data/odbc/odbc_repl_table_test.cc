@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "data/db_connection_factory.h"
+#include "data/backends/backend_registry.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
-#include "data/odbc_connection.h"
-#include "data/odbc_table_list.h"
+#include "data/odbc/odbc_connection.h"
+#include "data/odbc/odbc_table_list.h"
 #include "data/table_item.h"
 #include "data/vo_db_exp.h"
 #include "platform/registry_key.h"
-#include "repl_node.h"
+#include "data/repl_node.h"
 #include "support/odbc_config.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
@@ -258,7 +258,7 @@ TEST_P(OdbcReplTableTest, EnumerateListsTheReplicableTablesSelected) {
   db().Execute("CREATE TABLE half (a INTEGER, vorepl_id INTEGER)");
   db().Execute("CREATE TABLE \"Mixed\" (a INTEGER, \"VoRepl_Id\" INTEGER, vorepl_upd TIMESTAMP)");
   COdbcConnection conn;
-  conn.Connect(CDBLinkInfo(db().dsn(), db().user(), db().password()));
+  ASSERT_EQ(conn.Connect(CDBLinkInfo(db().dsn(), db().user(), db().password())), 0);
   COdbcTableList list;
   ASSERT_EQ(list.Enumerate(conn), 0) << list.LastError();
   std::set<std::string> names;
@@ -278,7 +278,7 @@ TEST_P(OdbcReplTableTest, EnumerateReadsTheColumnsOfATableFromItsOwnSchemaOnly) 
   db().Execute("CREATE TABLE a_b.t (k INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
   db().Execute("CREATE TABLE axb.t (other VARCHAR(10))");
   COdbcConnection conn;
-  conn.Connect(CDBLinkInfo(db().dsn(), db().user(), db().password()));
+  ASSERT_EQ(conn.Connect(CDBLinkInfo(db().dsn(), db().user(), db().password())), 0);
   COdbcTableList list;
   ASSERT_EQ(list.Enumerate(conn), 0) << list.LastError();
   const CTableItem* t = nullptr;
@@ -294,7 +294,7 @@ TEST(OdbcConnection, AFailedConnectNamesSourceAndUserButNeverThePassword) {
   test::OdbcConfig::Get();
   COdbcConnection conn;
   try {
-    conn.Connect(CDBLinkInfo("kestrum_nowhere", "bob", "Pw-7-secret"));
+    (void)conn.Connect(CDBLinkInfo("kestrum_nowhere", "bob", "Pw-7-secret"));
     FAIL() << "connected";
   } catch (const CvoDBExp& e) {
     EXPECT_EQ(e.Code(), 1);
@@ -303,7 +303,7 @@ TEST(OdbcConnection, AFailedConnectNamesSourceAndUserButNeverThePassword) {
   }
 }
 
-TEST(DBConnectionFactory, OnlyOdbcIsBuilt) {
+TEST(BackendRegistry, OnlyOdbcIsBuilt) {
   EXPECT_TRUE(CreateDBConnection(0).ok());
   EXPECT_TRUE(CreateTableList(0).ok());
   for (int type : {1, 2, 7}) {

@@ -1,11 +1,11 @@
-#include "data/odbc_statement.h"
+#include "data/odbc/odbc_statement.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "data/odbc_database.h"
-#include "data/odbc_diagnostic.h"
+#include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_diagnostic.h"
 
 namespace kestrum {
 

@@ -1,6 +1,6 @@
-#include "data/odbc_catalog_recordset.h"
+#include "data/odbc/odbc_catalog_recordset.h"
 
-#include "data/odbc_database.h"
+#include "data/odbc/odbc_database.h"
 
 namespace kestrum {
 

@@ -1,9 +1,9 @@
-#include "data/odbc_table_info.h"
+#include "data/odbc/odbc_table_info.h"
 
 #include <cctype>
 
-#include "data/odbc_database.h"
-#include "data/odbc_tables_recordset.h"
+#include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_tables_recordset.h"
 
 namespace kestrum {
 

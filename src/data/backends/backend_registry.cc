@@ -1,0 +1,54 @@
+// The one place that names the back-ends: each is a row of the table below.
+#include "data/backends/backend_registry.h"
+
+#include <string>
+
+#include "data/odbc/odbc_connection.h"
+#include "data/odbc/odbc_table_list.h"
+
+namespace kestrum {
+
+namespace {
+
+template <typename T, typename Base>
+std::unique_ptr<Base> Make() {
+  return std::make_unique<T>();
+}
+
+constexpr BackendEntry kBackends[] = {
+    {0, "ODBC", Make<COdbcConnection, CDBConnection>, Make<COdbcTableList, CTableList>},
+    {1, "MS Access'97 Direct", nullptr, nullptr},
+    {2, "OLE DB", nullptr, nullptr},
+};
+
+Status Unavailable(int databaseType) {
+  const BackendEntry* entry = FindBackend(databaseType);
+  if (entry == nullptr)
+    return Status::Error("database type " + std::to_string(databaseType) + " is unknown; use 0 (ODBC)");
+  return Status::Error("database type " + std::to_string(databaseType) + " (" + entry->name +
+                       ") is not available on this system; use ODBC");
+}
+
+}  // namespace
+
+std::span<const BackendEntry> Backends() { return kBackends; }
+
+const BackendEntry* FindBackend(int type) {
+  for (const BackendEntry& entry : kBackends)
+    if (entry.type == type) return &entry;
+  return nullptr;
+}
+
+Result<std::unique_ptr<CDBConnection>> CreateDBConnection(int databaseType) {
+  const BackendEntry* entry = FindBackend(databaseType);
+  if (entry == nullptr || entry->make_connection == nullptr) return Unavailable(databaseType);
+  return entry->make_connection();
+}
+
+Result<std::unique_ptr<CTableList>> CreateTableList(int databaseType) {
+  const BackendEntry* entry = FindBackend(databaseType);
+  if (entry == nullptr || entry->make_table_list == nullptr) return Unavailable(databaseType);
+  return entry->make_table_list();
+}
+
+}  // namespace kestrum

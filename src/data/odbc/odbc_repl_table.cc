@@ -1,0 +1,327 @@
+#include "data/odbc/odbc_repl_table.h"
+
+#include <cstdio>
+
+#include "data/date_time_value.h"
+#include "data/exchange_file_writer.h"
+#include "data/odbc/odbc_connection.h"
+#include "data/odbc/odbc_row_key.h"
+#include "data/odbc/sql_exception.h"
+#include "data/repl_columns.h"
+#include "data/table_list.h"
+
+namespace kestrum {
+
+namespace {
+
+// How VOREPL_UPD texts are written by the drivers and read when an incoming
+// row meets a stored one.
+constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
+
+// Binds `value` (nullopt: NULL) as parameter `index`: raw bytes for a
+// binary column, else character data of its length.
+void BindValue(COdbcStatement& st, int index, const ExchangeValue& value, bool binary) {
+  const int type = binary ? SQL_LONGVARBINARY : SQL_CHAR;
+  if (!value) {
+    st.BindParameter(index, type, nullptr, 0, 0, SQL_PARAM_INPUT);
+  } else {
+    st.BindParameter(index, type, value->data(), static_cast<int>(value->size()), 0, SQL_PARAM_INPUT);
+  }
+}
+
+// The since-time of the job ("%4d-%02d-%02d %02d:%02d:%02d") as the text
+// both drivers compare a timestamp with; nothing when it is no such time.
+std::optional<std::string> SinceText(const std::string& since) {
+  int y, mo, d, h, mi, s, used = 0;
+  if (std::sscanf(since.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
+      static_cast<size_t>(used) != since.size())
+    return std::nullopt;
+  if (!IsSinceTime(y, mo, d, h, mi, s)) return std::nullopt;
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  return std::string(text);
+}
+
+Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
+
+}  // namespace
+
+COdbcReplTable::COdbcReplTable(COdbcConnection& connection) : CReplTable(connection), connection_(connection) {
+  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_})
+    st->Attach(&connection_.Database(), true);
+}
+
+COdbcReplTable::~COdbcReplTable() { CloseTable(); }
+
+void COdbcReplTable::CloseTable() {
+  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_}) st->Close();
+  table_.reset();
+  binary_.clear();
+}
+
+Result<const OdbcTableInfo*> COdbcReplTable::Resolve(const std::string& name) {
+  if (table_ && SameNameAnyCase(table_->name(), name)) return &*table_;
+  table_.reset();
+  Result<OdbcTableInfo> info = OdbcTableInfo::Resolve(connection_.Database(), name);
+  if (!info.ok()) return info.status();
+  id_column_ = info->SqlColumn(kReplIdColumn);
+  upd_column_ = info->SqlColumn(kReplUpdColumn);
+  if (id_column_.empty() || upd_column_.empty())
+    return Status::Error("table " + info->name() + " has no column " +
+                         (id_column_.empty() ? kReplIdColumn : kReplUpdColumn));
+  table_ = std::move(*info);
+  return &*table_;
+}
+
+std::string COdbcReplTable::WithoutId() const { return "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)"; }
+
+Status COdbcReplTable::CollectIds(const std::string& name, CIdSet* ids) {
+  try {
+    Result<const OdbcTableInfo*> table = Resolve(name);
+    if (!table.ok()) return table.status();
+    query_.Prepare("SELECT " + id_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_ + " IS NOT NULL",
+                   COdbcStatement::kDriverDefault);
+    SQLINTEGER id = 0;
+    query_.BindColumn(0, SQL_C_SLONG, &id, sizeof id);
+    query_.Execute();
+    // The set refuses 0: it marks a row that has no id yet.
+    while (query_.Fetch(false)) ids->Add(id);
+    query_.Close();
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+std::optional<std::string> COdbcReplTable::CountRowsWithoutId() {
+  query_.ExecDirect("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + WithoutId(),
+                    COdbcStatement::kDriverDefault);
+  query_.Fetch(true);
+  std::optional<std::string> count;
+  if (const char* value = query_.GetValue(0)) count = value;
+  query_.Close();
+  return count;
+}
+
+Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::string& name) {
+  try {
+    Result<const OdbcTableInfo*> table = Resolve(name);
+    if (!table.ok()) return table.status();
+    // Most exports find every row with an id: one count settles it, without
+    // asking the catalogue for a key.
+    const std::optional<std::string> count = CountRowsWithoutId();
+    if (count && *count == "0") return std::vector<ReplRowKey>();
+    Result<std::vector<std::string>> key = FindRowKey(connection_.Database(), *table_);
+    if (!key.ok()) return key.status();
+    key_list_.clear();
+    std::string keyMatch;
+    for (size_t i = 0; i < key->size(); ++i) {
+      key_list_ += (i ? ", " : "") + table_->Quote((*key)[i]);
+      keyMatch += table_->Quote((*key)[i]) + " = ? AND ";
+    }
+    std::vector<ReplRowKey> rows;
+    query_.Prepare("SELECT " + key_list_ + " FROM " + table_->sql_name() + " WHERE " + WithoutId(),
+                   COdbcStatement::kDriverDefault);
+    query_.Execute();
+    while (query_.Fetch(true)) {
+      ReplRowKey row;
+      for (size_t c = 0; c < key->size(); ++c) {
+        const char* v = query_.GetValue(static_cast<int>(c));
+        if (v == nullptr)
+          return Status::Error("a row of table " + table_->name() + " has no value in its key column " + (*key)[c] +
+                               ", so it cannot be given an id");
+        row.values.push_back({std::string(v, query_.GetLength(static_cast<int>(c))),
+                              IsBinaryType(query_.GetColumnType(static_cast<int>(c)))});
+      }
+      rows.push_back(std::move(row));
+    }
+    query_.Close();
+    // Prepared when the first row gets its id, inside the transaction.
+    command_.Close();
+    set_id_sql_ = "UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE " + keyMatch + WithoutId();
+    return rows;
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
+  try {
+    if (command_.Text().empty()) command_.Prepare(set_id_sql_, COdbcStatement::kDriverDefault);
+    new_id_ = id;
+    command_.BindParameter(0, SQL_INTEGER, &new_id_, 0, 0, SQL_PARAM_INPUT);
+    for (size_t c = 0; c < row.values.size(); ++c) {
+      const ReplRowKey::Value& v = row.values[c];
+      command_.BindParameter(static_cast<int>(c) + 1, v.binary ? SQL_LONGVARBINARY : SQL_CHAR, v.bytes.data(),
+                             static_cast<int>(v.bytes.size()), 0, SQL_PARAM_INPUT);
+    }
+    command_.Execute();
+    // A row deleted or given an id meanwhile matches nothing; a key that
+    // matches several rows is no key.
+    if (command_.RowCount() > 1)
+      return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::string& name,
+                                                                   const std::string& since) {
+  try {
+    Result<const OdbcTableInfo*> table = Resolve(name);
+    if (!table.ok()) return table.status();
+    std::optional<std::string> sinceText = SinceText(since);
+    if (!sinceText)
+      return Status::Error("the since-time \"" + since + "\" is no time of the form YYYY-MM-DD HH:MM:SS");
+    // Bound as text of whole seconds, so that a row stamped exactly at the
+    // since-time compares equal on every driver.
+    query_.Prepare("SELECT * FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?",
+                   COdbcStatement::kDriverDefault);
+    query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
+    query_.Execute();
+    query_.Fetch(true);
+    std::vector<ExchangeColumn> columns;
+    changed_columns_ = 0;
+    if (query_.IsEnd()) return columns;  // no changed row: a section without columns
+    const int count = query_.GetColumnCount();
+    changed_columns_ = count;
+    for (int c = 0; c < count; ++c) {
+      std::string column;
+      query_.DescribeColumn(c, &column);
+      columns.push_back({UpperCaseName(column), query_.GetColumnType(c)});
+    }
+    return columns;
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
+  try {
+    const int count = changed_columns_;
+    while (count > 0 && !query_.IsEnd()) {
+      for (int c = 0; c < count; ++c) {
+        const char* value = query_.GetValue(c);
+        Status st = value == nullptr ? writer.WriteNull()
+                                     : writer.WriteValue(std::string_view(value, query_.GetLength(c)));
+        if (!st.ok()) return st;
+      }
+      query_.Fetch(true);
+    }
+    query_.Close();
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) {
+  try {
+    Result<const OdbcTableInfo*> resolved = Resolve(name);
+    if (!resolved.ok()) return resolved.status();
+    const OdbcTableInfo* table = *resolved;
+    // Every column of the file must be one of the table's: only the
+    // catalogue's names, quoted, reach a statement.
+    std::vector<std::string> targets;
+    binary_.clear();
+    for (const ExchangeColumn& column : columns) {
+      int at = table->FindColumn(column.name);
+      if (at < 0)
+        return Status::Error("table " + table->name() + " has no column " + column.name +
+                             ", which the exchange file carries");
+      targets.push_back(table->SqlColumn(column.name));
+      binary_.push_back(IsBinaryType(table->columns()[at].type));
+    }
+    delete_.Prepare("DELETE FROM " + table->sql_name() + " WHERE " + id_column_ + " = ?",
+                    COdbcStatement::kDriverDefault);
+    delete_.BindParameter(0, SQL_INTEGER, &delete_id_, 0, 0, SQL_PARAM_INPUT);
+    if (columns.empty()) return Status::Ok();
+
+    std::string columnList, marks, assignments;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      columnList += (i ? ", " : "") + targets[i];
+      marks += i ? ", ?" : "?";
+      assignments += (i ? ", " : "") + targets[i] + " = ?";
+    }
+    lookup_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table->sql_name() + " WHERE " +
+                        id_column_ + " = ?",
+                    COdbcStatement::kDriverDefault);
+    lookup_.BindParameter(0, SQL_INTEGER, &lookup_id_, 0, 0, SQL_PARAM_INPUT);
+    insert_.Prepare("INSERT INTO " + table->sql_name() + " (" + columnList + ") VALUES (" + marks + ")",
+                    COdbcStatement::kDriverDefault);
+    update_.Prepare("UPDATE " + table->sql_name() + " SET " + assignments + " WHERE " + id_column_ + " = ?",
+                    COdbcStatement::kDriverDefault);
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+const char* COdbcReplTable::TimeFormat() const { return kTimeFormat; }
+
+bool COdbcReplTable::IsOwnTimeText(std::string_view text) const {
+  // "YYYY-MM-DD HH:MM:SS", as both drivers write a timestamp, perhaps with
+  // a fraction of a second.
+  constexpr std::string_view kLayout = "0000-00-00 00:00:00";
+  if (text.size() < kLayout.size()) return false;
+  for (size_t i = 0; i < kLayout.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kLayout[i] == '0' ? !digit : text[i] != kLayout[i]) return false;
+  }
+  std::string_view rest = text.substr(kLayout.size());
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '.') return false;
+  for (char c : rest.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+Status COdbcReplTable::DeleteById(int32_t id) {
+  try {
+    delete_id_ = id;
+    delete_.Execute();
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Result<std::optional<std::string>> COdbcReplTable::FindUpdateTime(int32_t id) {
+  try {
+    lookup_id_ = id;
+    lookup_.Execute();
+    if (!lookup_.Fetch(true)) return std::optional<std::string>();
+    const char* stored = lookup_.GetValue(1);
+    std::optional<std::string> time(stored ? stored : "");
+    lookup_.CloseCursor();
+    return time;
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::InsertRow(const std::vector<ExchangeValue>& row) {
+  try {
+    for (size_t i = 0; i < binary_.size(); ++i) BindValue(insert_, static_cast<int>(i), row[i], binary_[i]);
+    insert_.Execute();
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) {
+  try {
+    const int count = static_cast<int>(binary_.size());
+    for (int i = 0; i < count; ++i) BindValue(update_, i, row[i], binary_[i]);
+    update_id_ = id;
+    update_.BindParameter(count, SQL_INTEGER, &update_id_, 0, 0, SQL_PARAM_INPUT);
+    update_.Execute();
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+}  // namespace kestrum

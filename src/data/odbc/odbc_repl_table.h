@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "data/odbc/odbc_statement.h"
+#include "data/odbc/odbc_table_info.h"
+#include "data/repl_table.h"
+
+namespace kestrum {
+
+class COdbcConnection;
+
+// The replicated table of an ODBC connection: the SQL that finds rows
+// without id and sets their ids, collects the current ids, selects the
+// changed rows and writes them as the driver's text (binary columns as raw
+// bytes), and deletes, looks up, inserts and updates rows by id. Names are
+// resolved against the catalogue and quoted; values and ids are always
+// bound parameters.
+class COdbcReplTable final : public CReplTable {
+ public:
+  explicit COdbcReplTable(COdbcConnection& connection);
+  ~COdbcReplTable() override;
+
+ protected:
+  [[nodiscard]] Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
+  [[nodiscard]] Status SetRowId(const ReplRowKey& row, int32_t id) override;
+  [[nodiscard]] Status CollectIds(const std::string& name, CIdSet* ids) override;
+  [[nodiscard]] Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
+  [[nodiscard]] Status StreamChangedRows(ExchangeFileWriter& writer) override;
+  [[nodiscard]] Status PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) override;
+  bool IsOwnTimeText(std::string_view text) const override;
+  const char* TimeFormat() const override;
+  [[nodiscard]] Status DeleteById(int32_t id) override;
+  [[nodiscard]] Result<std::optional<std::string>> FindUpdateTime(int32_t id) override;
+  [[nodiscard]] Status InsertRow(const std::vector<ExchangeValue>& row) override;
+  [[nodiscard]] Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) override;
+  void CloseTable() override;
+
+ private:
+  // The table `name` as the catalogue has it, resolved once per table.
+  [[nodiscard]] Result<const OdbcTableInfo*> Resolve(const std::string& name);
+  // SQL for "the row has no id yet", on the resolved table.
+  std::string WithoutId() const;
+  // The number of rows without id as the driver gives it (nullopt: NULL).
+  std::optional<std::string> CountRowsWithoutId();
+
+  COdbcConnection& connection_;
+  std::optional<OdbcTableInfo> table_;
+  std::string id_column_;   // quoted VOREPL_ID of the resolved table
+  std::string upd_column_;  // quoted VOREPL_UPD
+  std::string key_list_;    // the quoted key columns of SetRowId
+  // Whether each column of PrepareApply is binary.
+  std::vector<bool> binary_;
+  // The rows of OpenChangedRows stay open on query_ until streamed.
+  COdbcStatement query_;
+  COdbcStatement command_;
+  COdbcStatement lookup_;
+  COdbcStatement insert_;
+  COdbcStatement update_;
+  COdbcStatement delete_;
+  std::string set_id_sql_;
+  int changed_columns_ = 0;  // of the rows open on query_
+  // The bound id parameters; each must stay put until its Execute.
+  SQLINTEGER new_id_ = 0;
+  SQLINTEGER delete_id_ = 0;
+  SQLINTEGER lookup_id_ = 0;
+  SQLINTEGER update_id_ = 0;
+};
+
+}  // namespace kestrum
