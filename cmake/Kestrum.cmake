@@ -42,3 +42,48 @@ function(kestrum_library)
     target_link_libraries(${L_NAME} INTERFACE ${L_LIBS})
   endif()
 endfunction()
+
+# kestrum_component(NAME n [LIBS ...]): the component library n, a shared
+# library of every .cc below src/components/n that links its own copy of the
+# platform layer plus LIBS. It exports only the four component entry points
+# (cmake/component_exports.map), which the shared entry-point object
+# supplies; callers create its classes by class id, never link it. Its file
+# is listed in build/components.list, which scripts/test registers.
+function(kestrum_component)
+  cmake_parse_arguments(C "" "NAME" "LIBS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/src/components/${C_NAME})
+  kestrum_sources(srcs ${dir})
+  set(map ${PROJECT_SOURCE_DIR}/cmake/component_exports.map)
+  add_library(${C_NAME} SHARED ${srcs} $<TARGET_OBJECTS:kestrum_component_entry>)
+  target_link_libraries(${C_NAME} PRIVATE kestrum_platform ${C_LIBS})
+  set_target_properties(${C_NAME} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map})
+  target_link_options(${C_NAME} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+  set_property(GLOBAL APPEND PROPERTY KESTRUM_COMPONENTS ${C_NAME})
+endfunction()
+
+# kestrum_components_list(): writes build/components.list, one built
+# component library file a line, once every component has been declared.
+function(kestrum_components_list)
+  get_property(names GLOBAL PROPERTY KESTRUM_COMPONENTS)
+  set(content "")
+  foreach(name ${names})
+    string(APPEND content "$<TARGET_FILE:${name}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/components.list CONTENT "${content}")
+endfunction()
+
+# kestrum_uses_component(TARGET t COMPONENT n): t (a test program) loads the
+# component library n at run time: n is built first and its file is known to
+# t's code as KESTRUM_<N>_PATH (KESTRUM_VOSOCK_PATH for VoSock).
+function(kestrum_uses_component)
+  cmake_parse_arguments(U "" "TARGET;COMPONENT" "" ${ARGN})
+  if(NOT TARGET ${U_TARGET})
+    return()
+  endif()
+  string(TOUPPER ${U_COMPONENT} upper)
+  add_dependencies(${U_TARGET} ${U_COMPONENT})
+  target_compile_definitions(${U_TARGET} PRIVATE KESTRUM_${upper}_PATH="$<TARGET_FILE:${U_COMPONENT}>")
+endfunction()

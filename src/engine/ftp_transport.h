@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/VoSock/ivo_ftp_client.h"
+#include "components/VoSock/api/ivo_ftp_client.h"
 #include "platform/com/com_ptr.h"
 #include "engine/transport.h"
 

@@ -7,7 +7,7 @@
 
 #include "components/VoSock/ftp_file_info.h"
 #include "components/VoSock/ftp_reply.h"
-#include "components/VoSock/ivo_ftp_client.h"
+#include "components/VoSock/api/ivo_ftp_client.h"
 #include "components/VoSock/tcp_socket.h"
 #include "components/VoSock/vosock_type_library.h"
 #include "platform/com/dispatch_table.h"

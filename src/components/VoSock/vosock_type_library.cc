@@ -1,6 +1,6 @@
 #include "components/VoSock/vosock_type_library.h"
 
-#include "components/VoSock/ivo_ftp_client.h"
+#include "components/VoSock/api/ivo_ftp_client.h"
 
 namespace kestrum {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "components/VoSock/ivo_ftp_client.h"
+#include "components/VoSock/api/ivo_ftp_client.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"

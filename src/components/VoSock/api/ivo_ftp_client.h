@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "components/VoSock/vosock_lib.h"
+#include "components/VoSock/api/vosock_lib.h"
 #include "platform/com/bstr.h"
 #include "platform/com/dispatch.h"
 
