@@ -4,11 +4,13 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
-#include "platform/com/variant.h"
 
 namespace kestrum {
 
 struct TypeInfo;
+// Arguments and results travel as variants (platform/com/variant.h), which
+// in turn may hold an IDispatch: only pointers to them appear here.
+struct VARIANT;
 
 inline constexpr IID IID_IDispatch = MakeGuid("{00020400-0000-0000-C000-000000000046}");
 

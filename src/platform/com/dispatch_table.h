@@ -11,6 +11,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "platform/com/type_library.h"
+#include "platform/com/variant.h"
 
 namespace kestrum {
 

@@ -10,6 +10,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/com_runtime.h"
+#include "platform/com/variant.h"
 #include "platform/registry_store.h"
 #include "vosock_test.h"
 

@@ -6,6 +6,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/variant.h"
 #include "support/scoped_registry.h"
 #include "test_counter.h"
 
