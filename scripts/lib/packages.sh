@@ -17,4 +17,4 @@ KESTRUM_BUILD_PACKAGES=(build-essential cmake pkg-config git libgtest-dev libgmo
   libbenchmark-dev libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst libsqliteodbc
   odbc-postgresql libgcab-dev gcab cabextract)
 # Services the tests start on loopback.
-KESTRUM_TEST_PACKAGES=(postgresql vsftpd procps)
+KESTRUM_TEST_PACKAGES=(postgresql vsftpd procps ppp)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "components/VoRas/api/ivo_ras_conn.h"
 #include "engine/activity_log.h"
 #include "engine/app_exec_params.h"
 #include "engine/job.h"
@@ -10,6 +11,9 @@
 #include "engine/log_text_params.h"
 #include "engine/ras_params.h"
 #include "engine/trigger_kind.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/com_runtime.h"
+#include "platform/text_field.h"
 
 namespace kestrum {
 
@@ -24,10 +28,42 @@ int RunWithoutComponent(CJob& job, const char* startLine, const char* parameter,
   return 1;
 }
 
-// The address field of a dial-up record: the phone-book entry.
-const char* EntryOf(CParamRecord* record) {
-  auto* ras = dynamic_cast<CRasParams*>(record);
-  return ras != nullptr ? ras->address : "";
+// Puts a record's text field into a text property of a component.
+template <class I>
+HRESULT PutField(I* object, HRESULT (I::*put)(BSTR), const char* field, size_t width) {
+  BString text = BString::FromUtf8(FieldText(field, width));
+  return (object->*put)(text.get());
+}
+
+// A new dial-up connection for `entry`; a failure answer when the class
+// cannot be created or takes no entry.
+HRESULT NewRasConn(const CRasParams& ras, ComPtr<IvoRasConn>* conn) {
+  HRESULT hr = CoCreateInstance(CLSID_voRasConn, nullptr, CLSCTX_SERVER, IID_IvoRasConn,
+                                conn->ReceiveVoid());
+  if (SUCCEEDED(hr) && !*conn) hr = E_NOINTERFACE;
+  if (SUCCEEDED(hr)) hr = PutField(conn->get(), &IvoRasConn::put_Entry, ras.address, CConnParams::kAddressWidth);
+  return hr;
+}
+
+// Connects the record's entry: entry, user name, password, domain and the
+// dialog flag, then Dial.
+HRESULT DialEntry(const CRasParams& ras) {
+  ComPtr<IvoRasConn> conn;
+  HRESULT hr = NewRasConn(ras, &conn);
+  if (SUCCEEDED(hr)) hr = PutField(conn.get(), &IvoRasConn::put_Username, ras.userName, CConnParams::kUserNameWidth);
+  if (SUCCEEDED(hr)) hr = PutField(conn.get(), &IvoRasConn::put_Password, ras.password, CConnParams::kPasswordWidth);
+  if (SUCCEEDED(hr)) hr = PutField(conn.get(), &IvoRasConn::put_Domain, ras.domain, CConnParams::kDomainWidth);
+  if (SUCCEEDED(hr)) hr = conn->put_ShowDialog(ras.showDialog);
+  if (SUCCEEDED(hr)) hr = conn->Dial();
+  return hr;
+}
+
+// Hangs up the record's entry.
+HRESULT HangupEntry(const CRasParams& ras) {
+  ComPtr<IvoRasConn> conn;
+  HRESULT hr = NewRasConn(ras, &conn);
+  if (SUCCEEDED(hr)) hr = conn->Hangup();
+  return hr;
 }
 
 int RunJobControl(CParamRecord* record, CJob& job, const char* actionName, const char* startLine, int kind) {
@@ -46,12 +82,30 @@ int FailWithoutRecord(CJob& job, const char* actionName) {
   return 1;
 }
 
+// S_FALSE counts as success: only a negative answer fails the action.
 int RunDialupConnect(CParamRecord* record, CNodeCoreService*, CJob& job) {
-  return RunWithoutComponent(job, "Starting RAS connect to ", EntryOf(record), "RAS connect failed");
+  auto* ras = dynamic_cast<CRasParams*>(record);
+  if (ras == nullptr) return FailWithoutRecord(job, "Dialup Connect");
+  WriteActivityLog(job.GetId(), "Starting RAS connect to ",
+                   FieldText(ras->address, CConnParams::kAddressWidth).c_str());
+  if (FAILED(DialEntry(*ras))) {
+    WriteActivityLog(job.GetId(), "RAS connect failed");
+    return 1;
+  }
+  WriteActivityLog(job.GetId(), "RAS connect finished");
+  return 0;
 }
 
 int RunDialupDisconnect(CParamRecord* record, CNodeCoreService*, CJob& job) {
-  return RunWithoutComponent(job, "Starting RAS disconnect from ", EntryOf(record), "RAS disconnect failed");
+  auto* ras = dynamic_cast<CRasParams*>(record);
+  if (ras == nullptr) return FailWithoutRecord(job, "Dialup Disconnect");
+  WriteActivityLog(job.GetId(), "Starting RAS disconnect from ",
+                   FieldText(ras->address, CConnParams::kAddressWidth).c_str());
+  if (FAILED(HangupEntry(*ras))) {
+    WriteActivityLog(job.GetId(), "RAS disconnect failed");
+    return 1;
+  }
+  return 0;
 }
 
 int RunExecuteExternalApplication(CParamRecord* record, CNodeCoreService*, CJob& job) {

@@ -41,7 +41,7 @@ class ActionRunnersTest : public ::testing::Test {
   RunningEngine engine;
 };
 
-// The component classes are not in this build: each such runner logs its
+// The test's registry store has no component registered: each such runner logs its
 // start line and its failure line, as for a component that cannot be made.
 TEST_F(ActionRunnersTest, ComponentRunnersLogTheirStartAndFailureLinesAndFail) {
   struct Case {

@@ -1,0 +1,25 @@
+#include "components/VoRas/ppp_settings.h"
+
+#include "platform/registry_store.h"
+
+namespace kestrum {
+namespace {
+
+void Take(RegistryStore& store, const char* name, std::string* setting) {
+  auto value = store.GetValue(HKEY_LOCAL_MACHINE, PppSettings::kKey, name);
+  if (value.ok() && value->has_value() && !(*value)->empty()) *setting = **value;
+}
+
+}  // namespace
+
+PppSettings PppSettings::Load() {
+  PppSettings settings;
+  auto store = RegistryStore::Shared();
+  if (!store.ok()) return settings;
+  Take(**store, "PppdPath", &settings.pppd_path);
+  Take(**store, "PeersDirectory", &settings.peers_dir);
+  Take(**store, "RunDirectory", &settings.run_dir);
+  return settings;
+}
+
+}  // namespace kestrum
