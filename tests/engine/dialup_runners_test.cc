@@ -3,6 +3,8 @@
 // tests run on have no PPP).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "driver/running_engine.h"
 #include "engine/node_test_support.h"
 #include "engine/log_text_params.h"
@@ -78,6 +80,25 @@ TEST_F(DialupRunnersTest, AFailedDialEndsTheRunWithItsFailureLine) {
   EXPECT_EQ(engine_.RunAndWait(1001, kTriggerRun), 1);
   EXPECT_EQ(engine_.LinesOf(1001), (Lines{{1001, "Starting RAS connect to ", "office"},
                                           {1001, "RAS connect failed", ""}}));
+}
+
+// Stopping the job ends a dial that is still waiting, and its pppd.
+TEST_F(DialupRunnersTest, StoppingTheJobCancelsItsDial) {
+  dialup_->AddPeer("office", {"fake-hang"});
+  auto job = NewJob(1001, "Dialup");
+  ASSERT_TRUE(job->AddAction(RasAction("Dialup Connect", "office")).ok());
+  engine_.Add(job);
+  int result = -2;
+  std::thread run([&] { result = engine_.RunAndWait(1001, kTriggerRun); });
+  ASSERT_TRUE(test::WaitUntil([&] { return dialup_->LinkPid("office") != 0; }));
+  EXPECT_EQ(engine_.manager().StopJobById(1001), 0);
+  run.join();
+  EXPECT_NE(result, 0);
+  EXPECT_TRUE(test::WaitUntil([&] { return engine_.LinesOf(1001).size() == 2; }));
+  EXPECT_EQ(engine_.LinesOf(1001), (Lines{{1001, "Starting RAS connect to ", "office"},
+                                          {1001, "RAS connect failed", ""}}));
+  ASSERT_EQ(dialup_->Runs("office").size(), 1u);
+  EXPECT_FALSE(test::ProcessAlive(dialup_->Runs("office")[0]));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "components/VoRas/ppp_dial.h"
 #include "components/VoRas/ppp_link.h"
 #include "components/VoRas/ppp_settings.h"
+#include "platform/com/thread_stop_slot.h"
 
 namespace kestrum {
 
@@ -51,11 +52,14 @@ HRESULT CvoRasConn::DialGuarded() {
   if (!IsPlainEntryName(entry) || request.user.size() > kMaxUserBytes ||
       request.password.size() > kMaxPasswordBytes || domain.size() > kMaxDomainBytes)
     return E_FAIL;
+  // A job that is stopping dials nothing: its dial would only be cancelled.
+  if (ThreadStopRequested()) return E_FAIL;
   // A cancel left over from before this dial does not count. The progress
   // dialog (ShowDialog) has no window to show in yet: the dial goes on
   // without it.
   cancel_.Clear();
-  std::vector<int> wake{cancel_.fd()};
+  // DialError and the calling job's stop request both cancel the dial.
+  std::vector<int> wake{cancel_.fd(), ThreadStopFd()};
   switch (RunDial(PppSettings::Load(), request, kDialTimeoutMs, wake, &link_)) {
     case DialOutcome::kConnected: return S_OK;
     case DialOutcome::kError: return E_ABORT;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/com/thread_stop_slot.h"
+#include "platform/wake_fd.h"
 #include "support/wait_until.h"
 #include "voras_test.h"
 
@@ -150,6 +152,24 @@ TEST_F(DialTest, DialErrorCancelsTheDialAndEndsItsPppd) {
   dialup_->AddPeer("office", {"fake-connect"});
   EXPECT_EQ(conn->DialError(), S_OK);
   EXPECT_EQ(conn->Dial(), S_OK);
+}
+
+TEST_F(DialTest, TheCallingJobsStopRequestCancelsTheDial) {
+  dialup_->AddPeer("office", {"fake-hang"});
+  ComPtr<IvoRasConn> conn = NewConn("office");
+  WakeFd stop;
+  ThreadStopScope scope(stop.fd());
+  std::thread requester([&] {
+    ASSERT_TRUE(WaitUntil([&] { return dialup_->LinkPid("office") != 0; }));
+    stop.Set();
+  });
+  EXPECT_EQ(conn->Dial(), E_FAIL);
+  requester.join();
+  ASSERT_EQ(dialup_->Runs("office").size(), 1u);
+  EXPECT_FALSE(ProcessAlive(dialup_->Runs("office")[0]));
+  // While the stop stands, no new dial starts.
+  EXPECT_EQ(conn->Dial(), E_FAIL);
+  EXPECT_EQ(dialup_->Runs("office").size(), 1u);
 }
 
 // Each dial keeps its own state: one dial's failure neither answers for
