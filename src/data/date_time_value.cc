@@ -1,5 +1,7 @@
 #include "data/date_time_value.h"
 
+#include <cstdio>
+
 #include <climits>
 
 namespace kestrum {
@@ -95,6 +97,17 @@ bool IsSinceTime(int year, int month, int day, int hour, int minute, int second)
   CDateTimeValue date;
   date.Set(year, month, day, hour, minute, second);
   return date.Valid() && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+std::optional<std::string> SinceTimeText(const std::string& since) {
+  int y, mo, d, h, mi, s, used = 0;
+  if (std::sscanf(since.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
+      static_cast<size_t>(used) != since.size())
+    return std::nullopt;
+  if (!IsSinceTime(y, mo, d, h, mi, s)) return std::nullopt;
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  return std::string(text);
 }
 
 }  // namespace kestrum

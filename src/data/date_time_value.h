@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace kestrum {
 
 // A calendar date and time of day, read from a text by a format of letters
@@ -69,5 +72,10 @@ class CDateTimeValue final {
 // day from 00:00:00 to 23:59:59. Stored run dates are checked with it too,
 // so that none that is kept can fail an export.
 bool IsSinceTime(int year, int month, int day, int hour, int minute, int second);
+
+// The since-time of a job ("%4d-%02d-%02d %02d:%02d:%02d") as the text
+// "YYYY-MM-DD HH:MM:SS" that stored times compare with; nothing when it is
+// no such time.
+std::optional<std::string> SinceTimeText(const std::string& since);
 
 }  // namespace kestrum

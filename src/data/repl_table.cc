@@ -284,8 +284,10 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
     (void)connection_.Rollback();
     throw;
   }
-  if (Status st = connection_.Commit(); !st.ok())
+  if (Status st = connection_.Commit(); !st.ok()) {
+    (void)connection_.Rollback();
     return Fail("the new ids of table " + name + " cannot be committed: " + st.message());
+  }
   return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "data/dao/dao_connection.h"
+#include "data/dao/dao_table_list.h"
 #include "data/odbc/odbc_connection.h"
 #include "data/odbc/odbc_table_list.h"
 
@@ -17,16 +19,16 @@ std::unique_ptr<Base> Make() {
 
 constexpr BackendEntry kBackends[] = {
     {0, "ODBC", Make<COdbcConnection, CDBConnection>, Make<COdbcTableList, CTableList>},
-    {1, "MS Access'97 Direct", nullptr, nullptr},
+    {1, "MS Access'97 Direct", Make<CDaoConnection, CDBConnection>, Make<CDaoTableList, CTableList>},
     {2, "OLE DB", nullptr, nullptr},
 };
 
 Status Unavailable(int databaseType) {
   const BackendEntry* entry = FindBackend(databaseType);
   if (entry == nullptr)
-    return Status::Error("database type " + std::to_string(databaseType) + " is unknown; use 0 (ODBC)");
+    return Status::Error("database type " + std::to_string(databaseType) + " is unknown; use 0 (ODBC) or 1 (a database file)");
   return Status::Error("database type " + std::to_string(databaseType) + " (" + entry->name +
-                       ") is not available on this system; use ODBC");
+                       ") is not available on this system; use ODBC or a database file (type 1)");
 }
 
 }  // namespace

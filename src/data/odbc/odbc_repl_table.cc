@@ -29,19 +29,6 @@ void BindValue(COdbcStatement& st, int index, const ExchangeValue& value, bool b
   }
 }
 
-// The since-time of the job ("%4d-%02d-%02d %02d:%02d:%02d") as the text
-// both drivers compare a timestamp with; nothing when it is no such time.
-std::optional<std::string> SinceText(const std::string& since) {
-  int y, mo, d, h, mi, s, used = 0;
-  if (std::sscanf(since.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6 ||
-      static_cast<size_t>(used) != since.size())
-    return std::nullopt;
-  if (!IsSinceTime(y, mo, d, h, mi, s)) return std::nullopt;
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
-  return std::string(text);
-}
-
 Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 
 }  // namespace
@@ -171,7 +158,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
   try {
     Result<const OdbcTableInfo*> table = Resolve(name);
     if (!table.ok()) return table.status();
-    std::optional<std::string> sinceText = SinceText(since);
+    std::optional<std::string> sinceText = SinceTimeText(since);
     if (!sinceText)
       return Status::Error("the since-time \"" + since + "\" is no time of the form YYYY-MM-DD HH:MM:SS");
     // Bound as text of whole seconds, so that a row stamped exactly at the

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "data/backends/backend_registry.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
@@ -18,7 +17,7 @@
 #include "data/table_item.h"
 #include "data/vo_db_exp.h"
 #include "platform/registry_key.h"
-#include "data/repl_node.h"
+#include "data/replication/repl_node.h"
 #include "support/odbc_config.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
@@ -300,17 +299,6 @@ TEST(OdbcConnection, AFailedConnectNamesSourceAndUserButNeverThePassword) {
     EXPECT_EQ(e.Code(), 1);
     EXPECT_EQ(e.Text().rfind("Unable to connect to kestrum_nowhere using username : bob", 0), 0u) << e.Text();
     EXPECT_EQ(e.Text().find("Pw-7-secret"), std::string::npos);
-  }
-}
-
-TEST(BackendRegistry, OnlyOdbcIsBuilt) {
-  EXPECT_TRUE(CreateDBConnection(0).ok());
-  EXPECT_TRUE(CreateTableList(0).ok());
-  for (int type : {1, 2, 7}) {
-    Result<std::unique_ptr<CDBConnection>> conn = CreateDBConnection(type);
-    ASSERT_FALSE(conn.ok());
-    EXPECT_NE(conn.status().message().find("database type " + std::to_string(type)), std::string::npos);
-    EXPECT_FALSE(CreateTableList(type).ok());
   }
 }
 

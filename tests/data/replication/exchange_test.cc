@@ -1,5 +1,5 @@
-// Export on one database and import on another, for every pair of SQLite
-// and PostgreSQL, through real exchange files.
+// Export on one node and import on another, for every pair of node kinds
+// of one database type, through real exchange files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,42 +8,42 @@
 #include <set>
 #include <string>
 
-#include "data/repl_node.h"
+#include "data/replication/node_kinds.h"
+#include "data/replication/repl_node.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
-#include "support/test_databases.h"
 
 namespace kestrum {
 namespace {
 
-using test::DbRow;
-using test::DbValue;
+using DbRow = test::NodeRow;
+using DbValue = test::NodeValue;
+using test::NodeDatabase;
 using test::ReplNode;
-using test::TestDatabase;
 
 constexpr char kT0[] = "2024-03-01 10:00:00";
 
-class OdbcExchangeTest : public test::AcrossDatabases {
+class ExchangeTest : public test::NodePair {
  protected:
   void SetUp() override {
-    AcrossDatabases::SetUp();
+    NodePair::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    a_ = std::make_unique<ReplNode>(source(), "01", dir_.path());
-    b_ = std::make_unique<ReplNode>(target(), "02", dir_.path());
-    for (TestDatabase* db : {&source(), &target()}) CreateItems(*db);
+    a_ = std::make_unique<ReplNode>(source(), source_kind().database_type, "01", dir_.path());
+    b_ = std::make_unique<ReplNode>(target(), target_kind().database_type, "02", dir_.path());
+    for (NodeDatabase* db : {&source(), &target()}) CreateItems(*db);
     a_->Select("ITEMS");
     b_->Select("ITEMS");
   }
 
-  static void CreateItems(TestDatabase& db, bool withData = true) {
+  static void CreateItems(NodeDatabase& db, bool withData = true) {
     db.Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100), amount NUMERIC(12,2), " +
                std::string(withData ? "data " + db.BinaryType() + ", " : "") +
-               "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+               "VOREPL_ID INTEGER, VOREPL_UPD " + db.TimestampType() + ")");
     db.Execute("CREATE INDEX items_id ON items (VOREPL_ID)");
   }
 
   // Adds a row without id to `db`; `name` and `data` nullopt mean NULL.
-  static void AddItem(TestDatabase& db, int k, const DbValue& name, const DbValue& data,
+  static void AddItem(NodeDatabase& db, int k, const DbValue& name, const DbValue& data,
                       const std::string& upd = kT0) {
     db.Execute("INSERT INTO items (k, name, data, VOREPL_ID, VOREPL_UPD) VALUES (" + std::to_string(k) + ", " +
                (name ? "'" + *name + "'" : "NULL") + ", " + (data ? db.BinaryLiteral(*data) : "NULL") +
@@ -51,7 +51,7 @@ class OdbcExchangeTest : public test::AcrossDatabases {
   }
 
   // id, name, data and the update time of every row, by id.
-  static std::vector<DbRow> Items(TestDatabase& db) {
+  static std::vector<DbRow> Items(NodeDatabase& db) {
     return db.Query("SELECT VOREPL_ID, k, name, data, VOREPL_UPD FROM items ORDER BY VOREPL_ID");
   }
 
@@ -62,9 +62,9 @@ class OdbcExchangeTest : public test::AcrossDatabases {
   std::unique_ptr<ReplNode> a_;
   std::unique_ptr<ReplNode> b_;
 };
-KESTRUM_ACROSS_DATABASES(OdbcExchangeTest);
+KESTRUM_ON_SAME_TYPE_PAIRS(ExchangeTest);
 
-TEST_P(OdbcExchangeTest, NewRowsAreGivenIdsAndArriveValueForValue) {
+TEST_P(ExchangeTest, NewRowsAreGivenIdsAndArriveValueForValue) {
   const std::string zeros("\0a\0\0b\xff", 6);
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i % 256);
@@ -88,7 +88,7 @@ TEST_P(OdbcExchangeTest, NewRowsAreGivenIdsAndArriveValueForValue) {
   EXPECT_EQ(std::atof(target().Scalar("SELECT amount FROM items WHERE k = 2")->c_str()), 12.5);
 }
 
-TEST_P(OdbcExchangeTest, ALaterChangeWinsAnEqualOrEarlierOneChangesNothing) {
+TEST_P(ExchangeTest, ALaterChangeWinsAnEqualOrEarlierOneChangesNothing) {
   AddItem(source(), 1, "first", std::nullopt);
   ASSERT_EQ(a_->Export(File("a0.dat")), 0) << a_->LastError();
   ASSERT_EQ(b_->Import(File("a0.dat")), 0) << b_->LastError();
@@ -111,7 +111,7 @@ TEST_P(OdbcExchangeTest, ALaterChangeWinsAnEqualOrEarlierOneChangesNothing) {
   }
 }
 
-TEST_P(OdbcExchangeTest, DeletionsArriveAlsoOfRowsGivenTheirIdByTheLastExport) {
+TEST_P(ExchangeTest, DeletionsArriveAlsoOfRowsGivenTheirIdByTheLastExport) {
   AddItem(source(), 1, "old", std::nullopt);
   ASSERT_EQ(a_->Export(File("a1.dat")), 0);
   ASSERT_EQ(b_->Import(File("a1.dat")), 0);
@@ -130,7 +130,7 @@ TEST_P(OdbcExchangeTest, DeletionsArriveAlsoOfRowsGivenTheirIdByTheLastExport) {
   EXPECT_TRUE(Items(target()).empty());
 }
 
-TEST_P(OdbcExchangeTest, ARowReceivedAndDeletedBeforeTheNextExportIsDeletedAtItsSender) {
+TEST_P(ExchangeTest, ARowReceivedAndDeletedBeforeTheNextExportIsDeletedAtItsSender) {
   AddItem(source(), 1, "from a", std::nullopt);
   ASSERT_EQ(a_->Export(File("a1.dat")), 0);
   ASSERT_EQ(b_->Import(File("a1.dat")), 0);
@@ -142,7 +142,7 @@ TEST_P(OdbcExchangeTest, ARowReceivedAndDeletedBeforeTheNextExportIsDeletedAtIts
   EXPECT_TRUE(Items(source()).empty());
 }
 
-TEST_P(OdbcExchangeTest, AnExportWithoutChangesChangesNothing) {
+TEST_P(ExchangeTest, AnExportWithoutChangesChangesNothing) {
   AddItem(source(), 1, "one", std::nullopt);
   ASSERT_EQ(a_->Export(File("a1.dat")), 0);
   ASSERT_EQ(b_->Import(File("a1.dat")), 0);
@@ -154,7 +154,7 @@ TEST_P(OdbcExchangeTest, AnExportWithoutChangesChangesNothing) {
   EXPECT_EQ(Items(target()), before);
 }
 
-TEST_P(OdbcExchangeTest, AFileOlderThanOneAppliedAnswersOneAndChangesNothing) {
+TEST_P(ExchangeTest, AFileOlderThanOneAppliedAnswersOneAndChangesNothing) {
   AddItem(source(), 1, "older", std::nullopt);
   ASSERT_EQ(a_->Export(File("a1.dat")), 0);
   source().Execute("UPDATE items SET name = 'newer', VOREPL_UPD = '2024-03-01 11:00:00'");
@@ -166,8 +166,9 @@ TEST_P(OdbcExchangeTest, AFileOlderThanOneAppliedAnswersOneAndChangesNothing) {
   EXPECT_EQ(target().Scalar("SELECT name FROM items"), "newer");
 }
 
-TEST_P(OdbcExchangeTest, AMissingTableFailsTheFileUntilItComesAgain) {
-  target().Execute("CREATE TABLE others (k INTEGER PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+TEST_P(ExchangeTest, AMissingTableFailsTheFileUntilItComesAgain) {
+  target().Execute("CREATE TABLE others (k INTEGER PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD " +
+                   target().TimestampType() + ")");
   b_->Select("OTHERS");
   AddItem(source(), 1, "one", std::nullopt);
   ASSERT_EQ(a_->Export(File("a1.dat")), 0);
@@ -182,7 +183,7 @@ TEST_P(OdbcExchangeTest, AMissingTableFailsTheFileUntilItComesAgain) {
   EXPECT_EQ(Items(target()).size(), 1u);
 }
 
-TEST_P(OdbcExchangeTest, AnImportThatFailedIsAppliedWhenRetried) {
+TEST_P(ExchangeTest, AnImportThatFailedIsAppliedWhenRetried) {
   target().Execute("DROP TABLE items");
   CreateItems(target(), /*withData=*/false);
   AddItem(source(), 1, "one", std::string("\x01\x02", 2));
@@ -194,14 +195,14 @@ TEST_P(OdbcExchangeTest, AnImportThatFailedIsAppliedWhenRetried) {
   EXPECT_EQ(Items(target()), Items(source()));
 }
 
-TEST_P(OdbcExchangeTest, HostileTableAndColumnNamesAreQuoted) {
+TEST_P(ExchangeTest, HostileTableAndColumnNamesAreQuoted) {
   // Names that would end the statement and drop a table if pasted.
   const std::string create =
       "CREATE TABLE \"it\"\"em; DROP TABLE keep; --\" (k INTEGER PRIMARY KEY, \"n\"\"ame'); --\" VARCHAR(20), "
-      "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)";
-  for (TestDatabase* db : {&source(), &target()}) {
+      "VOREPL_ID INTEGER, VOREPL_UPD ";
+  for (NodeDatabase* db : {&source(), &target()}) {
     db->Execute("CREATE TABLE keep (x INTEGER)");
-    db->Execute(create);
+    db->Execute(create + db->TimestampType() + ")");
   }
   const std::string listed = "IT\"EM; DROP TABLE KEEP; --";
   a_->Select(listed);
@@ -210,7 +211,7 @@ TEST_P(OdbcExchangeTest, HostileTableAndColumnNamesAreQuoted) {
   ASSERT_EQ(a_->Export(File("a1.dat")), 0) << a_->LastError();
   ASSERT_EQ(b_->Import(File("a1.dat")), 0) << b_->LastError();
   EXPECT_EQ(target().Scalar("SELECT \"n\"\"ame'); --\" FROM \"it\"\"em; DROP TABLE keep; --\""), "v");
-  for (TestDatabase* db : {&source(), &target()}) EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM keep"), "0");
+  for (NodeDatabase* db : {&source(), &target()}) EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM keep"), "0");
 }
 
 }  // namespace

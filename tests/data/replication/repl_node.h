@@ -1,20 +1,28 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "data/odbc/odbc_table_list.h"
-#include "support/test_databases.h"
+#include "data/db_link_info.h"
+#include "data/table_list.h"
 
 namespace kestrum::test {
 
+class NodeDatabase;
+class TestDatabase;
+
 // One replication node of a test, as the engine drives the data layer: a
-// database, a two-digit database id, a table list, an id-index file and a
-// registry key of its own. Each call makes a new connection, as the engine
-// does for every export and every imported file.
+// database of one type, a two-digit database id, a table list, an id-index
+// file and a registry key of its own. Connection and list come from the
+// table of back-ends by the database type. Each call makes a new
+// connection, as the engine does for every export and every imported file.
 class ReplNode final {
  public:
   // `dir` holds the node's files; the registry key path is unique to it.
+  ReplNode(int databaseType, CDBLinkInfo link, std::string databaseId, const std::string& dir);
+  ReplNode(NodeDatabase& db, int databaseType, std::string databaseId, const std::string& dir);
+  // An ODBC node on a test database.
   ReplNode(TestDatabase& db, std::string databaseId, const std::string& dir);
 
   // Selects replicable table `name` (upper case, as the list holds it).
@@ -28,13 +36,15 @@ class ReplNode final {
   int Import(const std::string& file, bool commitIdIndex = true);
   // Makes the index of the last export current, as a receive does.
   int CommitIdIndex();
+  // Enumerates the database's replicable tables into the list: the answer
+  // of CTableList::Enumerate.
+  int Enumerate();
 
   // The registry counter `name` under the node's key (0 when missing).
   int Counter(const std::string& name) const;
   void SetCounter(const std::string& name, int value);
 
-  TestDatabase& db() { return db_; }
-  COdbcTableList& tables() { return tables_; }
+  CTableList& tables() { return *tables_; }
   const std::string& key_path() const { return key_path_; }
   const std::string& id_index_path() const { return id_index_path_; }
   const std::string& LastError() const { return error_; }
@@ -45,8 +55,9 @@ class ReplNode final {
   std::string since_time;
 
  private:
-  TestDatabase& db_;
-  COdbcTableList tables_;
+  int database_type_;
+  CDBLinkInfo link_;
+  std::unique_ptr<CTableList> tables_;
   std::string key_path_;
   std::string id_index_path_;
   std::string error_;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/dao/dao_database.h"
+#include "data/dao/dao_table_def.h"
+#include "data/repl_table.h"
+
+namespace kestrum {
+
+class CDaoConnection;
+
+// The replicated table of a database of type 1: rows found by their row id
+// for new ids, the changed rows selected by the table definition's field
+// names and written in the type-1 encoding, and rows deleted, looked up,
+// inserted and updated by id. Names are resolved against the table
+// definitions and quoted; every value is bound.
+class CDaoReplTable final : public CReplTable {
+ public:
+  explicit CDaoReplTable(CDaoConnection& connection);
+  ~CDaoReplTable() override;
+
+ protected:
+  Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
+  Status SetRowId(const ReplRowKey& row, int32_t id) override;
+  Status CollectIds(const std::string& name, CIdSet* ids) override;
+  Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
+  Status StreamChangedRows(ExchangeFileWriter& writer) override;
+  Status PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) override;
+  bool IsOwnTimeText(std::string_view text) const override;
+  const char* TimeFormat() const override;
+  Status DeleteById(int32_t id) override;
+  Result<std::optional<std::string>> FindUpdateTime(int32_t id) override;
+  Status InsertRow(const std::vector<ExchangeValue>& row) override;
+  Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) override;
+  void CloseTable() override;
+
+ private:
+  // Table `name` as the file defines it, resolved once per table, with
+  // both replication fields.
+  Status Resolve(const std::string& name);
+  // "Error : <what>: <why>" as an error of the database.
+  Status Fault(const std::string& what, const Status& why) const;
+
+  CDaoConnection& connection_;
+  std::optional<DaoTableDef> table_;
+  std::string sql_name_;    // quoted table name
+  std::string id_column_;   // quoted VOREPL_ID
+  std::string upd_column_;  // quoted VOREPL_UPD
+  // The DAO type of each column of the export or the import.
+  std::vector<int> types_;
+  bool row_ready_ = false;  // query_ stands on a row not yet streamed
+  std::string value_;       // a value's text while it is written
+  DaoStatement query_;
+  DaoStatement set_id_;
+  DaoStatement delete_;
+  DaoStatement lookup_;
+  DaoStatement insert_;
+  DaoStatement update_;
+};
+
+}  // namespace kestrum

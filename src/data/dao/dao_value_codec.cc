@@ -1,0 +1,138 @@
+#include "data/dao/dao_value_codec.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "data/dao/dao_database.h"
+#include "data/dao/dao_table_def.h"
+
+namespace kestrum {
+
+namespace {
+
+// True when `text` has digits where `layout` has '0' and the same bytes elsewhere.
+bool Matches(std::string_view text, std::string_view layout) {
+  if (text.size() != layout.size()) return false;
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (layout[i] == '0' ? !digit : text[i] != layout[i]) return false;
+  }
+  return true;
+}
+
+bool IsBinary(int daoType) { return daoType == kDaoLongBinary; }
+bool IsInteger(int daoType) {
+  return daoType == kDaoByte || daoType == kDaoInteger || daoType == kDaoLong || daoType == kDaoBigInt;
+}
+bool IsReal(int daoType) {
+  return daoType == kDaoSingle || daoType == kDaoDouble || daoType == kDaoCurrency || daoType == kDaoDecimal;
+}
+
+}  // namespace
+
+bool IsDaoTimeText(std::string_view text) { return Matches(text, "00/00/0000 00:00:00"); }
+
+bool IsoToDaoTime(std::string_view iso, std::string* out) {
+  std::string_view date = iso.substr(0, 10);
+  std::string_view time = "00:00:00";
+  if (!Matches(date, "0000-00-00")) return false;
+  if (iso.size() > 10) {
+    if (iso.size() < 19 || (iso[10] != ' ' && iso[10] != 'T') || !Matches(iso.substr(11, 8), "00:00:00"))
+      return false;
+    std::string_view rest = iso.substr(19);
+    if (!rest.empty()) {
+      if (rest[0] != '.' || rest.size() < 2) return false;
+      for (char c : rest.substr(1))
+        if (c < '0' || c > '9') return false;
+    }
+    time = iso.substr(11, 8);
+  }
+  out->clear();
+  out->append(date.substr(5, 2)).append("/").append(date.substr(8, 2)).append("/").append(date.substr(0, 4));
+  out->append(" ").append(time);
+  return true;
+}
+
+bool DaoTimeToIso(std::string_view dao, std::string* out) {
+  if (!IsDaoTimeText(dao)) return false;
+  out->clear();
+  out->append(dao.substr(6, 4)).append("-").append(dao.substr(0, 2)).append("-").append(dao.substr(3, 2));
+  out->append(" ").append(dao.substr(11, 8));
+  return true;
+}
+
+bool FormatDaoValue(const DaoStatement& st, int column, int daoType, std::string* out) {
+  char buffer[64];
+  switch (st.ColumnType(column)) {
+    case SQLITE_NULL:
+      return false;
+    case SQLITE_INTEGER: {
+      const int64_t v = st.ColumnInt(column);
+      if (daoType == kDaoBoolean) {
+        out->assign(v != 0 ? "-1" : "0");
+        return true;
+      }
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+      out->assign(buffer, r.ptr);
+      return true;
+    }
+    case SQLITE_FLOAT: {
+      // The shortest text that reads back to the same double, in no locale.
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, st.ColumnDouble(column));
+      out->assign(buffer, r.ptr);
+      return true;
+    }
+    case SQLITE_BLOB:
+      out->assign(st.ColumnBlob(column));
+      return true;
+    default: {
+      std::string_view text = st.ColumnText(column);
+      if (daoType == kDaoDate && IsoToDaoTime(text, out)) return true;
+      out->assign(text);
+      return true;
+    }
+  }
+}
+
+void BindDaoValue(DaoStatement& st, int index, const ExchangeValue& value, int daoType) {
+  if (!value) {
+    st.BindNull(index);
+    return;
+  }
+  const std::string_view text = *value;
+  if (IsBinary(daoType)) {
+    st.BindBlob(index, text);
+    return;
+  }
+  if (daoType == kDaoBoolean && (text == "-1" || text == "0")) {
+    st.BindInt(index, text == "-1" ? 1 : 0);
+    return;
+  }
+  if (daoType == kDaoDate) {
+    std::string iso;
+    if (DaoTimeToIso(text, &iso)) {
+      st.BindText(index, iso);
+      return;
+    }
+  }
+  const char* end = text.data() + text.size();
+  if (IsInteger(daoType) || daoType == kDaoBoolean || daoType == kDaoDecimal) {
+    int64_t n = 0;
+    auto r = std::from_chars(text.data(), end, n);
+    if (r.ec == std::errc() && r.ptr == end && !text.empty()) {
+      st.BindInt(index, n);
+      return;
+    }
+  }
+  if (IsReal(daoType)) {
+    double d = 0;
+    auto r = std::from_chars(text.data(), end, d);
+    if (r.ec == std::errc() && r.ptr == end && !text.empty()) {
+      st.BindDouble(index, d);
+      return;
+    }
+  }
+  st.BindText(index, text);
+}
+
+}  // namespace kestrum
