@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace kestrum {
 
 // A base table as a back-end read it from its database's catalogue, names
@@ -14,6 +16,15 @@ struct CatalogueTable {
   };
   std::string name;
   std::vector<Column> columns;
+};
+
+// Where a table list reads the catalogue: a database connection.
+class CatalogueSource {
+ public:
+  virtual ~CatalogueSource() = default;
+  virtual bool IsConnected() const = 0;
+  // The base tables of the database and their columns, in catalogue order.
+  [[nodiscard]] virtual Status ReadCatalogue(std::vector<CatalogueTable>* tables) = 0;
 };
 
 }  // namespace kestrum

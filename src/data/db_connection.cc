@@ -19,10 +19,6 @@ constexpr char kExchangeSeq[] = "ExchangeSeq";
 
 }  // namespace
 
-bool IsTwoDigitDatabaseId(const std::string& id) {
-  return id.size() == 2 && id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9';
-}
-
 CDBConnection::CDBConnection() = default;
 CDBConnection::~CDBConnection() = default;
 

@@ -6,6 +6,7 @@
 
 #include "data/catalogue_table.h"
 #include "data/db_link_info.h"
+#include "data/repl_session.h"
 #include "platform/status.h"
 
 namespace kestrum {
@@ -35,7 +36,7 @@ enum ExportResult : int {
 // from it and implements the primitives (connect, transactions, the
 // catalogue, its replicated table); none has a default. A connection
 // serves one export or the import of one file.
-class CDBConnection {
+class CDBConnection : public CatalogueSource, public ReplTransactions, public ReplStatistics {
  public:
   CDBConnection();
   virtual ~CDBConnection();
@@ -71,27 +72,18 @@ class CDBConnection {
   [[nodiscard]] int CommitIdIndex();
   // Why the last export or import answered 2 or -1.
   const std::string& LastError() const { return error_; }
-  void ResetStatistics() { RowsInserted = RowsUpdated = RowsDeleted = 0; }
 
   // The primitives of a back-end.
   // Connects with `info`: 0 when connected; throws CvoDBExp (code 1) with
   // the reason when not.
   [[nodiscard]] virtual int Connect(const CDBLinkInfo& info) = 0;
-  virtual bool IsConnected() const = 0;
-  // The base tables of the database and their columns, in catalogue order.
-  [[nodiscard]] virtual Status ReadCatalogue(std::vector<CatalogueTable>* tables) = 0;
-  // Transactions, each failure with the database's reason.
-  [[nodiscard]] virtual Status BeginTrans() = 0;
-  [[nodiscard]] virtual Status Commit() = 0;
-  [[nodiscard]] virtual Status Rollback() = 0;
+  // And IsConnected, ReadCatalogue (CatalogueSource), BeginTrans, Commit,
+  // Rollback (ReplTransactions).
 
   // The two-digit database id: the job's own before an export, the
   // sender's after an import opened its file.
   char DatabaseId[3] = {0, 0, 0};
-  int RowsInserted = 0;
-  int RowsUpdated = 0;
-  // Delete statements run by the import: one per deleted id received.
-  int RowsDeleted = 0;
+  // RowsInserted, RowsUpdated, RowsDeleted: ReplStatistics.
 
  protected:
   // A new table object working on this connection.
@@ -109,8 +101,5 @@ class CDBConnection {
   CTableList* table_list_ = nullptr;
   std::string error_;
 };
-
-// True when `id` is exactly two decimal digits.
-bool IsTwoDigitDatabaseId(const std::string& id);
 
 }  // namespace kestrum

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "data/date_time_value.h"
-#include "data/db_connection.h"
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
@@ -31,7 +30,12 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-CReplTable::CReplTable(CDBConnection& connection) : connection_(connection) {}
+bool IsTwoDigitDatabaseId(const std::string& id) {
+  return id.size() == 2 && id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9';
+}
+
+CReplTable::CReplTable(ReplTransactions& transactions, ReplStatistics& statistics)
+    : transactions_(transactions), statistics_(statistics) {}
 
 CReplTable::~CReplTable() {
   if (new_index_) {
@@ -270,22 +274,22 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
   // One block of counter values for all rows, so that the counter is
   // written once per table, not once per row.
   const int first = NextReplId(name, static_cast<int>(rows->size()));
-  if (Status st = connection_.BeginTrans(); !st.ok())
+  if (Status st = transactions_.BeginTrans(); !st.ok())
     return Fail("a transaction cannot be started to give ids: " + st.message());
   try {
     for (size_t r = 0; r < rows->size(); ++r) {
       Status st = SetRowId((*rows)[r], MakeReplId(first + static_cast<int>(r), databaseId));
       if (!st.ok()) {
-        (void)connection_.Rollback();
+        (void)transactions_.Rollback();
         return Check(st, "table " + name + ": rows cannot be given ids: ", 11);
       }
     }
   } catch (...) {
-    (void)connection_.Rollback();
+    (void)transactions_.Rollback();
     throw;
   }
-  if (Status st = connection_.Commit(); !st.ok()) {
-    (void)connection_.Rollback();
+  if (Status st = transactions_.Commit(); !st.ok()) {
+    (void)transactions_.Rollback();
     return Fail("the new ids of table " + name + " cannot be committed: " + st.message());
   }
   return 0;
@@ -350,7 +354,7 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
   old_ids_.Reset();
   for (int32_t id = old_ids_.Next(); id != -1; id = old_ids_.Next()) {
     if (int r = Check(DeleteById(id), what, 14); r != 0) return r;
-    ++connection_.RowsDeleted;
+    ++statistics_.RowsDeleted;
   }
   if (columns_.empty()) return 0;
 
@@ -363,7 +367,7 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
     if (int r = Check(stored.status(), what, 14); r != 0) return r;
     if (!stored->has_value()) {
       if (int r = Check(InsertRow(row), what, 14); r != 0) return r;
-      ++connection_.RowsInserted;
+      ++statistics_.RowsInserted;
       inserted_ids_[name].push_back(id);
       continue;
     }
@@ -372,7 +376,7 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
     const std::string incoming = row[updIndex] ? std::string(*row[updIndex]) : std::string();
     if (!CDateTimeValue(incoming.c_str(), format).IsLaterThan(storedTime)) continue;
     if (int r = Check(UpdateRow(row, id), what, 14); r != 0) return r;
-    ++connection_.RowsUpdated;
+    ++statistics_.RowsUpdated;
   }
   return 0;
 }

@@ -11,11 +11,11 @@
 #include "data/exchange_file_reader.h"
 #include "data/exchange_format.h"
 #include "data/id_set.h"
+#include "data/repl_session.h"
 #include "platform/status.h"
 
 namespace kestrum {
 
-class CDBConnection;
 class ExchangeFileWriter;
 class IdIndexWriter;
 class ReplCounters;
@@ -51,8 +51,9 @@ struct ReplRowKey {
 // CvoDBExp with the number of the step.
 class CReplTable {
  public:
-  // The table object of `connection`, which keeps the statistics.
-  explicit CReplTable(CDBConnection& connection);
+  // The table object of a connection: ids are given in its transactions,
+  // an import counts in its statistics.
+  CReplTable(ReplTransactions& transactions, ReplStatistics& statistics);
   // Discards an unfinished new id index.
   virtual ~CReplTable();
   CReplTable(const CReplTable&) = delete;
@@ -171,7 +172,8 @@ class CReplTable {
   void Attach(const std::string& idIndexPath, ReplCounters* counters);
   void ClearTable();
 
-  CDBConnection& connection_;
+  ReplTransactions& transactions_;
+  ReplStatistics& statistics_;
   std::vector<ExchangeColumn> columns_;
   CIdSet old_ids_;
   CIdSet current_ids_;
@@ -188,5 +190,8 @@ class CReplTable {
   std::string imported_index_path_;
   std::string imported_index_bytes_;
 };
+
+// True when `id` is exactly two decimal digits.
+bool IsTwoDigitDatabaseId(const std::string& id);
 
 }  // namespace kestrum

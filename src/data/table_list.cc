@@ -3,7 +3,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "data/db_connection.h"
 #include "data/repl_columns.h"
 #include "platform/text_field.h"
 
@@ -17,7 +16,7 @@ std::string UpperCaseName(std::string_view text) {
   return out;
 }
 
-int CTableList::Enumerate(CDBConnection& conn) {
+int CTableList::Enumerate(CatalogueSource& conn) {
   error_.clear();
   if (!conn.IsConnected()) return 0;
   std::vector<CatalogueTable> catalogue;

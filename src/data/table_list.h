@@ -11,7 +11,6 @@
 
 namespace kestrum {
 
-class CDBConnection;
 
 // A job's tables in the order they are exported and imported, each with its
 // selected flag. Each back-end has its own list class (made by the table of
@@ -27,7 +26,7 @@ class CTableList {
   // Brings the list in line with the catalogue of `conn`: 0 when done, also
   // when it is not connected (the list is left as it is); 1 when the
   // catalogue could not be read (the list is then left as it was).
-  [[nodiscard]] int Enumerate(CDBConnection& conn);
+  [[nodiscard]] int Enumerate(CatalogueSource& conn);
   // Why the last Enumerate answered 1.
   const std::string& LastError() const { return error_; }
 

@@ -20,7 +20,7 @@ CDaoConnection::~CDaoConnection() {
   database_.Close();
 }
 
-std::unique_ptr<CReplTable> CDaoConnection::MakeTable() { return std::make_unique<CDaoReplTable>(*this); }
+std::unique_ptr<CReplTable> CDaoConnection::MakeTable() { return std::make_unique<CDaoReplTable>(database_, *this, *this); }
 
 int CDaoConnection::Connect(const CDBLinkInfo& info) {
   Status st = database_.Open(info.data_source);

@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include "data/dao/dao_connection.h"
 #include "data/dao/dao_value_codec.h"
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
@@ -18,7 +17,8 @@ constexpr char kTimeFormat[] = "MM/DD/YYYY HH:mm:ss";
 
 }  // namespace
 
-CDaoReplTable::CDaoReplTable(CDaoConnection& connection) : CReplTable(connection), connection_(connection) {}
+CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics)
+    : CReplTable(transactions, statistics), database_(database) {}
 
 CDaoReplTable::~CDaoReplTable() { CloseTable(); }
 
@@ -36,7 +36,7 @@ Status CDaoReplTable::Fault(const std::string& what, const Status& why) const {
 Status CDaoReplTable::Resolve(const std::string& name) {
   if (table_ && UpperCaseName(table_->name) == UpperCaseName(name)) return Status::Ok();
   CloseTable();
-  Result<DaoTableDef> def = ResolveTableDef(connection_.Database(), name);
+  Result<DaoTableDef> def = ResolveTableDef(database_, name);
   if (!def.ok()) return def.status();
   const int id = def->FindField(kReplIdColumn);
   const int upd = def->FindField(kReplUpdColumn);
@@ -53,7 +53,7 @@ Result<std::vector<ReplRowKey>> CDaoReplTable::FindRowsWithoutId(const std::stri
   if (Status st = Resolve(name); !st.ok()) return st;
   const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
   DaoStatement rows;
-  if (Status st = rows.Prepare(connection_.Database(), "SELECT rowid FROM " + sql_name_ + " WHERE " + withoutId);
+  if (Status st = rows.Prepare(database_, "SELECT rowid FROM " + sql_name_ + " WHERE " + withoutId);
       !st.ok())
     return Status::Error("the rows of table " + table_->name + " without id cannot be found by their row id: " +
                          st.message());
@@ -65,7 +65,7 @@ Result<std::vector<ReplRowKey>> CDaoReplTable::FindRowsWithoutId(const std::stri
     keys.push_back({{{std::to_string(rows.ColumnInt(0)), false}}});
   }
   if (keys.empty()) return keys;
-  if (Status st = set_id_.Prepare(connection_.Database(), "UPDATE " + sql_name_ + " SET " + id_column_ +
+  if (Status st = set_id_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ +
                                                               " = ? WHERE rowid = ? AND " + withoutId);
       !st.ok())
     return Fault("giving ids in table " + table_->name, st);
@@ -84,7 +84,7 @@ Status CDaoReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 Status CDaoReplTable::CollectIds(const std::string& name, CIdSet* ids) {
   if (Status st = Resolve(name); !st.ok()) return st;
   DaoStatement rows;
-  if (Status st = rows.Prepare(connection_.Database(),
+  if (Status st = rows.Prepare(database_,
                                "SELECT " + id_column_ + " FROM " + sql_name_ + " WHERE " + id_column_ + " IS NOT NULL");
       !st.ok())
     return Fault("reading the ids of table " + table_->name, st);
@@ -113,7 +113,7 @@ Result<std::vector<ExchangeColumn>> CDaoReplTable::OpenChangedRows(const std::st
     columns.push_back({UpperCaseName(f.name), f.type});
     types_.push_back(f.type);
   }
-  if (Status st = query_.Prepare(connection_.Database(),
+  if (Status st = query_.Prepare(database_,
                                  "SELECT " + list + " FROM " + sql_name_ + " WHERE " + upd_column_ + " >= ?");
       !st.ok())
     return Fault("reading the changed rows of table " + table_->name, st);
@@ -154,7 +154,7 @@ Status CDaoReplTable::PrepareApply(const std::string& name, const std::vector<Ex
     targets.push_back(QuoteDaoName(table_->fields[at].name));
     types_.push_back(table_->fields[at].type);
   }
-  CDaoDatabase& db = connection_.Database();
+  CDaoDatabase& db = database_;
   const std::string byId = " WHERE " + id_column_ + " = ?";
   if (Status st = delete_.Prepare(db, "DELETE FROM " + sql_name_ + byId); !st.ok())
     return Fault("deleting rows of table " + table_->name, st);

@@ -10,8 +10,6 @@
 
 namespace kestrum {
 
-class CDaoConnection;
-
 // The replicated table of a database of type 1: rows found by their row id
 // for new ids, the changed rows selected by the table definition's field
 // names and written in the type-1 encoding, and rows deleted, looked up,
@@ -19,7 +17,8 @@ class CDaoConnection;
 // definitions and quoted; every value is bound.
 class CDaoReplTable final : public CReplTable {
  public:
-  explicit CDaoReplTable(CDaoConnection& connection);
+  // Works on `database` in the transactions and statistics of its connection.
+  CDaoReplTable(CDaoDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics);
   ~CDaoReplTable() override;
 
  protected:
@@ -44,7 +43,7 @@ class CDaoReplTable final : public CReplTable {
   // "Error : <what>: <why>" as an error of the database.
   Status Fault(const std::string& what, const Status& why) const;
 
-  CDaoConnection& connection_;
+  CDaoDatabase& database_;
   std::optional<DaoTableDef> table_;
   std::string sql_name_;    // quoted table name
   std::string id_column_;   // quoted VOREPL_ID

@@ -13,7 +13,7 @@ COdbcConnection::~COdbcConnection() {
   database_.Disconnect();
 }
 
-std::unique_ptr<CReplTable> COdbcConnection::MakeTable() { return std::make_unique<COdbcReplTable>(*this); }
+std::unique_ptr<CReplTable> COdbcConnection::MakeTable() { return std::make_unique<COdbcReplTable>(database_, *this, *this); }
 
 int COdbcConnection::Connect(const CDBLinkInfo& info) {
   if (database_.Connect(info.data_source.c_str(), info.user_name.c_str(), info.password.c_str()) == 1) return 0;

@@ -4,7 +4,7 @@
 
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
-#include "data/odbc/odbc_connection.h"
+#include "data/odbc/odbc_database.h"
 #include "data/odbc/odbc_row_key.h"
 #include "data/odbc/sql_exception.h"
 #include "data/repl_columns.h"
@@ -33,9 +33,10 @@ Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 
 }  // namespace
 
-COdbcReplTable::COdbcReplTable(COdbcConnection& connection) : CReplTable(connection), connection_(connection) {
+COdbcReplTable::COdbcReplTable(COdbcDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics)
+    : CReplTable(transactions, statistics), database_(database) {
   for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_})
-    st->Attach(&connection_.Database(), true);
+    st->Attach(&database_, true);
 }
 
 COdbcReplTable::~COdbcReplTable() { CloseTable(); }
@@ -49,7 +50,7 @@ void COdbcReplTable::CloseTable() {
 Result<const OdbcTableInfo*> COdbcReplTable::Resolve(const std::string& name) {
   if (table_ && SameNameAnyCase(table_->name(), name)) return &*table_;
   table_.reset();
-  Result<OdbcTableInfo> info = OdbcTableInfo::Resolve(connection_.Database(), name);
+  Result<OdbcTableInfo> info = OdbcTableInfo::Resolve(database_, name);
   if (!info.ok()) return info.status();
   id_column_ = info->SqlColumn(kReplIdColumn);
   upd_column_ = info->SqlColumn(kReplUpdColumn);
@@ -98,7 +99,7 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     // asking the catalogue for a key.
     const std::optional<std::string> count = CountRowsWithoutId();
     if (count && *count == "0") return std::vector<ReplRowKey>();
-    Result<std::vector<std::string>> key = FindRowKey(connection_.Database(), *table_);
+    Result<std::vector<std::string>> key = FindRowKey(database_, *table_);
     if (!key.ok()) return key.status();
     key_list_.clear();
     std::string keyMatch;

@@ -9,8 +9,6 @@
 
 namespace kestrum {
 
-class COdbcConnection;
-
 // The replicated table of an ODBC connection: the SQL that finds rows
 // without id and sets their ids, collects the current ids, selects the
 // changed rows and writes them as the driver's text (binary columns as raw
@@ -19,7 +17,8 @@ class COdbcConnection;
 // bound parameters.
 class COdbcReplTable final : public CReplTable {
  public:
-  explicit COdbcReplTable(COdbcConnection& connection);
+  // Works on `database` in the transactions and statistics of its connection.
+  COdbcReplTable(COdbcDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics);
   ~COdbcReplTable() override;
 
  protected:
@@ -45,7 +44,7 @@ class COdbcReplTable final : public CReplTable {
   // The number of rows without id as the driver gives it (nullopt: NULL).
   std::optional<std::string> CountRowsWithoutId();
 
-  COdbcConnection& connection_;
+  COdbcDatabase& database_;
   std::optional<OdbcTableInfo> table_;
   std::string id_column_;   // quoted VOREPL_ID of the resolved table
   std::string upd_column_;  // quoted VOREPL_UPD
