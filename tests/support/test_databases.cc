@@ -145,7 +145,7 @@ std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind, std::string* why
       db->dir_ = std::make_unique<TempDir>();
       db->dsn_ = NextName("kst_sqlite");
       config.AddDataSource(db->dsn_, {{"Driver", "SQLite3"}, {"Database", db->dir_->File("test.db")},
-                                      {"Timeout", "10000"}});
+                                      {"Timeout", "10000"}, {"FKSupport", "1"}});
     } else {
       if (PostgresPort().empty()) {
         *why = "KESTRUM_TEST_PG_PORT is not set: no PostgreSQL server to test with";

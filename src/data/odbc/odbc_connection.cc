@@ -45,10 +45,11 @@ Status COdbcConnection::BeginTrans() {
 }
 
 Status COdbcConnection::Commit() {
-  const int done = database_.Commit();
-  Status st = done ? Status::Ok() : Status::Error(database_.LastError());
+  // A commit that fails leaves the transaction open for the Rollback that
+  // follows; switching autocommit on now would leave it open for good.
+  if (!database_.Commit()) return Status::Error(database_.LastError());
   database_.SetAutoCommit(true);
-  return st;
+  return Status::Ok();
 }
 
 Status COdbcConnection::Rollback() {

@@ -162,9 +162,20 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     std::optional<std::string> sinceText = SinceTimeText(since);
     if (!sinceText)
       return Status::Error("the since-time \"" + since + "\" is no time of the form YYYY-MM-DD HH:MM:SS");
+    // The catalogue's columns by name, generated ones left out: they take
+    // no value at the partner.
+    std::string list;
+    for (const OdbcTableInfo::Column& c : table_->columns()) {
+      if (c.generated) continue;
+      const std::string column = table_->SqlColumn(c.name);
+      if (column.empty())
+        return Status::Error("the driver cannot quote names, and the column name " + c.name + " of table " +
+                             table_->name() + " is not a plain name of letters, digits and underscores");
+      list += (list.empty() ? "" : ", ") + column;
+    }
     // Bound as text of whole seconds, so that a row stamped exactly at the
     // since-time compares equal on every driver.
-    query_.Prepare("SELECT * FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?",
+    query_.Prepare("SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?",
                    COdbcStatement::kDriverDefault);
     query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
     query_.Execute();
@@ -218,6 +229,9 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
       if (at < 0)
         return Status::Error("table " + table->name() + " has no column " + column.name +
                              ", which the exchange file carries");
+      if (table->columns()[at].generated)
+        return Status::Error("the column " + column.name + " of table " + table->name() +
+                             " is generated, but the exchange file carries values for it");
       targets.push_back(table->SqlColumn(column.name));
       binary_.push_back(IsBinaryType(table->columns()[at].type));
     }

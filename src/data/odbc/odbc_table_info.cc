@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_statement.h"
 #include "data/odbc/odbc_tables_recordset.h"
 
 namespace kestrum {
@@ -34,6 +35,29 @@ int Match(const std::vector<T>& items, std::string_view wanted, Name name) {
   return count > 1 ? -2 : found;
 }
 
+// Marks the generated columns of `info` where the database tells them in
+// its information schema; a database without one (SQLite, whose catalogue
+// leaves them out) marks none.
+void MarkGeneratedColumns(COdbcDatabase& database, const std::string& schema, const std::string& table,
+                          std::vector<OdbcTableInfo::Column>* columns) {
+  COdbcStatement st;
+  st.Attach(&database, false);
+  if (!st.Prepare("SELECT column_name FROM information_schema.columns WHERE table_schema = ? AND table_name = ? "
+                  "AND is_generated = 'ALWAYS'",
+                  COdbcStatement::kDriverDefault))
+    return;
+  st.BindParameter(0, SQL_CHAR, schema.data(), static_cast<int>(schema.size()), 0, SQL_PARAM_INPUT);
+  st.BindParameter(1, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  if (!st.Execute()) return;
+  while (st.Fetch(true)) {
+    const char* name = st.GetValue(0);
+    if (name == nullptr) continue;
+    for (OdbcTableInfo::Column& c : *columns)
+      if (c.name == name) c.generated = true;
+  }
+  st.Close();
+}
+
 }  // namespace
 
 bool SameNameAnyCase(std::string_view a, std::string_view b) {
@@ -61,6 +85,7 @@ Result<OdbcTableInfo> OdbcTableInfo::Resolve(COdbcDatabase& database, std::strin
   info.sql_name_ = (info.schema_.empty() ? "" : info.Quote(info.schema_) + ".") + info.Quote(info.name_);
   for (ListedColumn& c : ListColumns(database, tables[at])) info.columns_.push_back({std::move(c.name), c.type});
   if (info.columns_.empty()) return Status::Error("the catalogue lists no columns for table " + info.name_);
+  if (!info.schema_.empty()) MarkGeneratedColumns(database, info.schema_, info.name_, &info.columns_);
   return info;
 }
 

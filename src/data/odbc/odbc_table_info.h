@@ -19,6 +19,7 @@ class OdbcTableInfo final {
   struct Column {
     std::string name;  // as the catalogue spells it
     int type = 0;      // the SQL data type
+    bool generated = false;  // computed by the database: never written
   };
 
   // Finds table `name` (any case) among the data source's tables and reads

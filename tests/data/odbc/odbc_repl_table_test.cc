@@ -30,7 +30,6 @@ using test::DbKind;
 using test::DbValue;
 using test::ReplNode;
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 class OdbcReplTableTest : public test::EachDatabase {
  protected:
@@ -82,64 +81,6 @@ class OdbcReplTableTest : public test::EachDatabase {
 KESTRUM_ON_EACH_DATABASE(OdbcReplTableTest);
 
 const std::vector<ExchangeColumn> kItemColumns = {{"K", 4}, {"NAME", 12}, {"VOREPL_ID", 4}, {"VOREPL_UPD", 93}};
-
-TEST_P(OdbcReplTableTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
-  AddItem(1, "NULL");
-  AddItem(2, "0");
-  AddItem(3, "5507");
-  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
-  EXPECT_EQ(Ids(), (std::set<std::string>{"107", "207", "5507"}));
-  EXPECT_EQ(node_->Counter("ITEMS"), 2);
-  // The new ids are current ids of this export: they enter its id index.
-  auto index = IdIndexReader::Open(node_->id_index_path() + "_");
-  ASSERT_TRUE(index.ok()) << index.status().message();
-  CIdSet ids;
-  ASSERT_TRUE((*index)->ReadTable("ITEMS", &ids));
-  EXPECT_EQ(ids.Total(), 3);
-
-  // Nothing lacks an id now: the counter stays.
-  ASSERT_EQ(node_->Export(dir_.File("y.dat")), 0);
-  EXPECT_EQ(node_->Counter("ITEMS"), 2);
-}
-
-TEST_P(OdbcReplTableTest, AnIdBeyond32BitsIsCode11AndGivesNoRowAnId) {
-  AddItem(1, "NULL");
-  AddItem(2, "NULL");
-  // 21474836 gives 2147483607; 21474837 would pass 2147483647.
-  node_->SetCounter("ITEMS", 21474835);
-  try {
-    node_->Export(dir_.File("x.dat"));
-    FAIL() << "no error";
-  } catch (const CvoDBExp& e) {
-    EXPECT_EQ(e.Code(), 11);
-    EXPECT_NE(e.Text().find("2147483647"), std::string::npos) << e.Text();
-  }
-  EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
-  EXPECT_FALSE(Exists(dir_.File("x.dat")));
-}
-
-TEST_P(OdbcReplTableTest, ACounterThatCannotBeRaisedIsAnErrorNotARepeatedId) {
-  AddItem(1, "NULL");
-  {
-    // A damaged counter must not restart at 1: ids would repeat.
-    CRegistryKey key(nullptr, node_->key_path().c_str());
-    ASSERT_EQ(key.WriteString("12x", "ITEMS"), 1);
-  }
-  try {
-    node_->Export(dir_.File("x.dat"));
-    FAIL() << "no error";
-  } catch (const CvoDBExp& e) {
-    EXPECT_EQ(e.Code(), 11);
-    EXPECT_NE(e.Text().find("ITEMS"), std::string::npos) << e.Text();
-  }
-  // A store that cannot be reached stops the export before any id is given.
-  setenv("KESTRUM_REGISTRY", dir_.File("no/such/dir/registry.db").c_str(), 1);
-  EXPECT_EQ(node_->Export(dir_.File("y.dat")), -1);
-  EXPECT_NE(node_->LastError().find("registry"), std::string::npos) << node_->LastError();
-  setenv("KESTRUM_REGISTRY", registry_.path().c_str(), 1);
-  EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
-}
-
 TEST_P(OdbcReplTableTest, ATableWithoutKeyGetsIdsByRowIdentifierOrIsRefusedByName) {
   db().Execute("CREATE TABLE nokey (a INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
   db().Execute("INSERT INTO nokey VALUES (1, 301, '2024-03-01 10:00:00')");
@@ -155,118 +96,6 @@ TEST_P(OdbcReplTableTest, ATableWithoutKeyGetsIdsByRowIdentifierOrIsRefusedByNam
     EXPECT_EQ(r, -1);
     EXPECT_NE(node_->LastError().find("nokey has no primary key"), std::string::npos) << node_->LastError();
   }
-}
-
-TEST_P(OdbcReplTableTest, ARowStampedAtTheSinceTimeIsExportedOneSecondEarlierIsNot) {
-  AddItem(1, "101", "2024-03-01 09:59:59");
-  AddItem(2, "201", "2024-03-01 10:00:00");
-  AddItem(3, "301", "2024-03-01 10:00:01");
-  ASSERT_EQ(node_->Export(dir_.File("x.dat"), "2024-03-01 10:00:00"), 0) << node_->LastError();
-  auto file = ExchangeFileReader::Open(dir_.File("x.dat"));
-  ASSERT_TRUE(file.ok());
-  EXPECT_EQ((*file)->FindSection("ITEMS")->RowCount(), 2);
-}
-
-TEST_P(OdbcReplTableTest, DatabaseIdsOtherThanTwoDigitsAreRefused) {
-  AddItem(1, "NULL");
-  for (const char* id : {"1", "", "--", "a1", "0x"}) {
-    node_->database_id = id;
-    EXPECT_EQ(node_->Export(dir_.File("x.dat")), -1) << id;
-    EXPECT_NE(node_->LastError().find("two decimal digits"), std::string::npos) << node_->LastError();
-    EXPECT_FALSE(Exists(dir_.File("x.dat"))) << id;
-  }
-  EXPECT_EQ(node_->Counter("ExchangeSeq"), 0);
-  EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
-
-  for (const char* sender : {"1", "--", "x1"}) {
-    const std::string file = CraftFile(sender, kItemColumns, {{"1", "n", "102", "2024-03-01 10:00:00"}});
-    EXPECT_EQ(node_->Import(file), 2) << sender;
-    EXPECT_NE(node_->LastError().find("no two-digit database id"), std::string::npos) << node_->LastError();
-  }
-  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "1");
-}
-
-TEST_P(OdbcReplTableTest, ARowWhoseIdIsNoNumberRefusesItsTable) {
-  AddItem(1, "101");
-  for (const DbValue& id : {DbValue(), DbValue("abc"), DbValue("0"), DbValue("-5"), DbValue("99999999999"),
-                            DbValue("")}) {
-    const std::string file = CraftFile("02", kItemColumns,
-                                       {{"2", "good", "202", "2024-03-01 10:00:00"},
-                                        {"3", "bad", id, "2024-03-01 10:00:00"}},
-                                       {101});
-    EXPECT_EQ(node_->Import(file), -1) << (id ? *id : "NULL");
-    EXPECT_NE(node_->LastError().find("which is no id"), std::string::npos) << node_->LastError();
-  }
-  // Nothing applied, not even the good row or the deletion.
-  EXPECT_EQ(Ids(), (std::set<std::string>{"101"}));
-}
-
-TEST_P(OdbcReplTableTest, ASectionWithoutAReplicationColumnRefusesItsTable) {
-  for (const char* missing : {"VOREPL_ID", "VOREPL_UPD"}) {
-    std::vector<ExchangeColumn> columns;
-    std::vector<DbValue> row;
-    for (size_t i = 0; i < kItemColumns.size(); ++i) {
-      if (kItemColumns[i].name == missing) continue;
-      columns.push_back(kItemColumns[i]);
-      row.push_back(i == 0 ? "1" : i == 1 ? "n" : i == 2 ? "102" : "2024-03-01 10:00:00");
-    }
-    EXPECT_EQ(node_->Import(CraftFile("02", columns, {row})), -1) << missing;
-    EXPECT_NE(node_->LastError().find(std::string("lacks the column ") + missing), std::string::npos)
-        << node_->LastError();
-  }
-  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "0");
-}
-
-TEST_P(OdbcReplTableTest, DeletionsOfIdsNeverHeldStillCountAndASectionWithoutRowsApplies) {
-  AddItem(1, "101");
-  ASSERT_EQ(node_->Import(CraftFile("02", {}, {}, {101, 999})), 0) << node_->LastError();
-  EXPECT_EQ(node_->deleted, 2);
-  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "0");
-  // A fresh importer took sequence number 1 and stored it.
-  EXPECT_EQ(node_->Counter("02"), 1);
-}
-
-TEST_P(OdbcReplTableTest, AFailedExportLeavesNeitherFileNorPartialIndex) {
-  AddItem(1, "NULL");
-  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0);
-  const std::string pending = node_->id_index_path() + "_";
-  ASSERT_TRUE(Exists(pending));
-  const auto before = std::filesystem::last_write_time(pending);
-  // The second table is not in the database: the export fails after the
-  // first table's section and index block were written.
-  node_->Select("GONE");
-  EXPECT_EQ(node_->Export(dir_.File("y.dat")), -1);
-  EXPECT_NE(node_->LastError().find("GONE"), std::string::npos) << node_->LastError();
-  EXPECT_FALSE(Exists(dir_.File("y.dat")));
-  EXPECT_FALSE(Exists(pending + ".part"));
-  // The index of the last complete export stays for the next commit.
-  EXPECT_EQ(std::filesystem::last_write_time(pending), before);
-}
-
-TEST_P(OdbcReplTableTest, AnExportOfNoTableIsAHeaderThatImportsToNothing) {
-  node_->tables().SetSelected(0, 0);
-  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0);
-  EXPECT_EQ(std::filesystem::file_size(dir_.File("x.dat")), 47u);
-  EXPECT_EQ(node_->Counter("ExchangeSeq"), 1);
-  ReplNode other(db(), "08", dir_.path());
-  EXPECT_EQ(other.Import(dir_.File("x.dat")), 0);
-  EXPECT_EQ(other.since_time, "");
-}
-
-TEST_P(OdbcReplTableTest, EnumerateListsTheReplicableTablesSelected) {
-  db().Execute("CREATE TABLE half (a INTEGER, vorepl_id INTEGER)");
-  db().Execute("CREATE TABLE \"Mixed\" (a INTEGER, \"VoRepl_Id\" INTEGER, vorepl_upd TIMESTAMP)");
-  COdbcConnection conn;
-  ASSERT_EQ(conn.Connect(CDBLinkInfo(db().dsn(), db().user(), db().password())), 0);
-  COdbcTableList list;
-  ASSERT_EQ(list.Enumerate(conn), 0) << list.LastError();
-  std::set<std::string> names;
-  for (int i = 0; i < list.GetCount(); ++i) {
-    names.insert(list.GetName(i));
-    EXPECT_EQ(list.IsSelected(i), 1);
-    EXPECT_EQ(list.ReplColumnCount(i), 2);
-  }
-  EXPECT_EQ(names, (std::set<std::string>{"ITEMS", "MIXED"}));
 }
 
 TEST_P(OdbcReplTableTest, EnumerateReadsTheColumnsOfATableFromItsOwnSchemaOnly) {

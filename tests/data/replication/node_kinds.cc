@@ -107,15 +107,21 @@ std::function<std::unique_ptr<NodeDatabase>(std::string*)> Odbc(DbKind kind) {
   };
 }
 
+std::string SameText(const std::string& iso) { return iso; }
+
+// "YYYY-MM-DD HH:MM:SS" as "MM/DD/YYYY HH:MM:SS".
+std::string MonthDayYear(const std::string& iso) {
+  return iso.substr(5, 2) + "/" + iso.substr(8, 2) + "/" + iso.substr(0, 4) + iso.substr(10);
+}
+
 }  // namespace
 
 const std::vector<NodeKind>& NodeKinds() {
   static const std::vector<NodeKind> kinds = {
-      {"OdbcSQLite", 0, "", Odbc(DbKind::kSqlite)},
-      {"OdbcPostgreSQL", 0, "KESTRUM_TEST_PG_PORT", Odbc(DbKind::kPostgres)},
-      {"File", 1, "", [](std::string*) -> std::unique_ptr<NodeDatabase> {
-         return std::make_unique<FileNodeDatabase>();
-       }},
+      {"OdbcSQLite", 0, "", SameText, Odbc(DbKind::kSqlite)},
+      {"OdbcPostgreSQL", 0, "KESTRUM_TEST_PG_PORT", SameText, Odbc(DbKind::kPostgres)},
+      {"File", 1, "", MonthDayYear,
+       [](std::string*) -> std::unique_ptr<NodeDatabase> { return std::make_unique<FileNodeDatabase>(); }},
   };
   return kinds;
 }

@@ -20,6 +20,8 @@ struct NodeKind {
   int database_type;
   // The environment variable of a service the kind needs ("" for none).
   std::string service;
+  // How this kind's files carry a VOREPL_UPD given as "YYYY-MM-DD HH:MM:SS".
+  std::function<std::string(const std::string& iso)> time_text;
   // A fresh, empty database; null with *why set when it cannot be made.
   std::function<std::unique_ptr<NodeDatabase>(std::string* why)> make;
 };

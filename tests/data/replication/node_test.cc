@@ -1,0 +1,252 @@
+// Export and import on one node of every kind: giving ids, the since-time,
+// refused database ids and files, and what a failed export leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/exchange_file_reader.h"
+#include "data/exchange_file_writer.h"
+#include "data/id_index_reader.h"
+#include "data/replication/node_kinds.h"
+#include "data/replication/repl_node.h"
+#include "data/vo_db_exp.h"
+#include "platform/registry_key.h"
+#include "support/scoped_registry.h"
+#include "support/temp_dir.h"
+
+namespace kestrum {
+namespace {
+
+using DbValue = test::NodeValue;
+using test::ReplNode;
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+class NodeTest : public test::EachNode {
+ protected:
+  void SetUp() override {
+    EachNode::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db().Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100), VOREPL_ID INTEGER, "
+                 "VOREPL_UPD " + db().TimestampType() + ")");
+    node_ = std::make_unique<ReplNode>(db(), kind().database_type, "07", dir_.path());
+    node_->Select("ITEMS");
+  }
+
+  void AddItem(int k, const std::string& id, const std::string& upd = "2024-03-01 10:00:00") {
+    db().Execute("INSERT INTO items VALUES (" + std::to_string(k) + ", 'n" + std::to_string(k) + "', " + id + ", '" +
+                 upd + "')");
+  }
+
+  std::set<std::string> Ids() {
+    std::set<std::string> ids;
+    for (const test::NodeRow& r : db().Query("SELECT VOREPL_ID FROM items")) ids.insert(r[0] ? *r[0] : "NULL");
+    return ids;
+  }
+
+  // A file from sender `sender` holding the section of ITEMS with `columns`
+  // and `rows` (each value nullopt for NULL) and `deleted` ids.
+  std::string CraftFile(const std::string& sender, const std::vector<ExchangeColumn>& columns,
+                        const std::vector<std::vector<DbValue>>& rows, std::vector<int> deleted = {},
+                        uint32_t sequence = 1) {
+    const std::string path = dir_.File("crafted" + std::to_string(++crafted_) + ".dat");
+    auto writer = ExchangeFileWriter::Create(path);
+    EXPECT_TRUE(writer.ok());
+    EXPECT_TRUE((*writer)->WriteHeader(sender, sequence).ok());
+    EXPECT_TRUE((*writer)->BeginSection("ITEMS", columns, "2024-01-01 00:00:00").ok());
+    CIdSet ids;
+    for (int id : deleted) ids.Add(id);
+    EXPECT_TRUE((*writer)->WriteDeletedIds(ids).ok());
+    for (const auto& row : rows)
+      for (const DbValue& v : row) EXPECT_TRUE((v ? (*writer)->WriteValue(*v) : (*writer)->WriteNull()).ok());
+    EXPECT_TRUE((*writer)->EndSection().ok());
+    EXPECT_TRUE((*writer)->Close().ok());
+    return path;
+  }
+
+  // `iso` ("YYYY-MM-DD HH:MM:SS") as this kind's files carry a VOREPL_UPD.
+  std::string Time(const std::string& iso) const { return kind().time_text(iso); }
+
+  test::ScopedRegistry registry_;
+  test::TempDir dir_;
+  std::unique_ptr<ReplNode> node_;
+  int crafted_ = 0;
+};
+KESTRUM_ON_EACH_NODE(NodeTest);
+
+const std::vector<ExchangeColumn> kItemColumns = {{"K", 4}, {"NAME", 12}, {"VOREPL_ID", 4}, {"VOREPL_UPD", 93}};
+TEST_P(NodeTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
+  AddItem(1, "NULL");
+  AddItem(2, "0");
+  AddItem(3, "5507");
+  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
+  EXPECT_EQ(Ids(), (std::set<std::string>{"107", "207", "5507"}));
+  EXPECT_EQ(node_->Counter("ITEMS"), 2);
+  // The new ids are current ids of this export: they enter its id index.
+  auto index = IdIndexReader::Open(node_->id_index_path() + "_");
+  ASSERT_TRUE(index.ok()) << index.status().message();
+  CIdSet ids;
+  ASSERT_TRUE((*index)->ReadTable("ITEMS", &ids));
+  EXPECT_EQ(ids.Total(), 3);
+
+  // Nothing lacks an id now: the counter stays.
+  ASSERT_EQ(node_->Export(dir_.File("y.dat")), 0);
+  EXPECT_EQ(node_->Counter("ITEMS"), 2);
+}
+
+TEST_P(NodeTest, AnIdBeyond32BitsIsCode11AndGivesNoRowAnId) {
+  AddItem(1, "NULL");
+  AddItem(2, "NULL");
+  // 21474836 gives 2147483607; 21474837 would pass 2147483647.
+  node_->SetCounter("ITEMS", 21474835);
+  try {
+    node_->Export(dir_.File("x.dat"));
+    FAIL() << "no error";
+  } catch (const CvoDBExp& e) {
+    EXPECT_EQ(e.Code(), 11);
+    EXPECT_NE(e.Text().find("2147483647"), std::string::npos) << e.Text();
+  }
+  EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
+  EXPECT_FALSE(Exists(dir_.File("x.dat")));
+}
+
+TEST_P(NodeTest, ACounterThatCannotBeRaisedIsAnErrorNotARepeatedId) {
+  AddItem(1, "NULL");
+  {
+    // A damaged counter must not restart at 1: ids would repeat.
+    CRegistryKey key(nullptr, node_->key_path().c_str());
+    ASSERT_EQ(key.WriteString("12x", "ITEMS"), 1);
+  }
+  try {
+    node_->Export(dir_.File("x.dat"));
+    FAIL() << "no error";
+  } catch (const CvoDBExp& e) {
+    EXPECT_EQ(e.Code(), 11);
+    EXPECT_NE(e.Text().find("ITEMS"), std::string::npos) << e.Text();
+  }
+  // A store that cannot be reached stops the export before any id is given.
+  setenv("KESTRUM_REGISTRY", dir_.File("no/such/dir/registry.db").c_str(), 1);
+  EXPECT_EQ(node_->Export(dir_.File("y.dat")), -1);
+  EXPECT_NE(node_->LastError().find("registry"), std::string::npos) << node_->LastError();
+  setenv("KESTRUM_REGISTRY", registry_.path().c_str(), 1);
+  EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
+}
+
+TEST_P(NodeTest, ARowStampedAtTheSinceTimeIsExportedOneSecondEarlierIsNot) {
+  AddItem(1, "101", "2024-03-01 09:59:59");
+  AddItem(2, "201", "2024-03-01 10:00:00");
+  AddItem(3, "301", "2024-03-01 10:00:01");
+  ASSERT_EQ(node_->Export(dir_.File("x.dat"), "2024-03-01 10:00:00"), 0) << node_->LastError();
+  auto file = ExchangeFileReader::Open(dir_.File("x.dat"));
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ((*file)->FindSection("ITEMS")->RowCount(), 2);
+}
+
+TEST_P(NodeTest, DatabaseIdsOtherThanTwoDigitsAreRefused) {
+  AddItem(1, "NULL");
+  for (const char* id : {"1", "", "--", "a1", "0x"}) {
+    node_->database_id = id;
+    EXPECT_EQ(node_->Export(dir_.File("x.dat")), -1) << id;
+    EXPECT_NE(node_->LastError().find("two decimal digits"), std::string::npos) << node_->LastError();
+    EXPECT_FALSE(Exists(dir_.File("x.dat"))) << id;
+  }
+  EXPECT_EQ(node_->Counter("ExchangeSeq"), 0);
+  EXPECT_EQ(Ids(), (std::set<std::string>{"NULL"}));
+
+  for (const char* sender : {"1", "--", "x1"}) {
+    const std::string file = CraftFile(sender, kItemColumns, {{"1", "n", "102", Time("2024-03-01 10:00:00")}});
+    EXPECT_EQ(node_->Import(file), 2) << sender;
+    EXPECT_NE(node_->LastError().find("no two-digit database id"), std::string::npos) << node_->LastError();
+  }
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "1");
+}
+
+TEST_P(NodeTest, ARowWhoseIdIsNoNumberRefusesItsTable) {
+  AddItem(1, "101");
+  for (const DbValue& id : {DbValue(), DbValue("abc"), DbValue("0"), DbValue("-5"), DbValue("99999999999"),
+                            DbValue("")}) {
+    const std::string file = CraftFile("02", kItemColumns,
+                                       {{"2", "good", "202", Time("2024-03-01 10:00:00")},
+                                        {"3", "bad", id, Time("2024-03-01 10:00:00")}},
+                                       {101});
+    EXPECT_EQ(node_->Import(file), -1) << (id ? *id : "NULL");
+    EXPECT_NE(node_->LastError().find("which is no id"), std::string::npos) << node_->LastError();
+  }
+  // Nothing applied, not even the good row or the deletion.
+  EXPECT_EQ(Ids(), (std::set<std::string>{"101"}));
+}
+
+TEST_P(NodeTest, ASectionWithoutAReplicationColumnRefusesItsTable) {
+  for (const char* missing : {"VOREPL_ID", "VOREPL_UPD"}) {
+    std::vector<ExchangeColumn> columns;
+    std::vector<DbValue> row;
+    for (size_t i = 0; i < kItemColumns.size(); ++i) {
+      if (kItemColumns[i].name == missing) continue;
+      columns.push_back(kItemColumns[i]);
+      row.push_back(i == 0 ? "1" : i == 1 ? "n" : i == 2 ? "102" : Time("2024-03-01 10:00:00"));
+    }
+    EXPECT_EQ(node_->Import(CraftFile("02", columns, {row})), -1) << missing;
+    EXPECT_NE(node_->LastError().find(std::string("lacks the column ") + missing), std::string::npos)
+        << node_->LastError();
+  }
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "0");
+}
+
+TEST_P(NodeTest, DeletionsOfIdsNeverHeldStillCountAndASectionWithoutRowsApplies) {
+  AddItem(1, "101");
+  ASSERT_EQ(node_->Import(CraftFile("02", {}, {}, {101, 999})), 0) << node_->LastError();
+  EXPECT_EQ(node_->deleted, 2);
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "0");
+  // A fresh importer took sequence number 1 and stored it.
+  EXPECT_EQ(node_->Counter("02"), 1);
+}
+
+TEST_P(NodeTest, AFailedExportLeavesNeitherFileNorPartialIndex) {
+  AddItem(1, "NULL");
+  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0);
+  const std::string pending = node_->id_index_path() + "_";
+  ASSERT_TRUE(Exists(pending));
+  const auto before = std::filesystem::last_write_time(pending);
+  // The second table is not in the database: the export fails after the
+  // first table's section and index block were written.
+  node_->Select("GONE");
+  EXPECT_EQ(node_->Export(dir_.File("y.dat")), -1);
+  EXPECT_NE(node_->LastError().find("GONE"), std::string::npos) << node_->LastError();
+  EXPECT_FALSE(Exists(dir_.File("y.dat")));
+  EXPECT_FALSE(Exists(pending + ".part"));
+  // The index of the last complete export stays for the next commit.
+  EXPECT_EQ(std::filesystem::last_write_time(pending), before);
+}
+
+TEST_P(NodeTest, AnExportOfNoTableIsAHeaderThatImportsToNothing) {
+  node_->tables().SetSelected(0, 0);
+  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("x.dat")), 47u);
+  EXPECT_EQ(node_->Counter("ExchangeSeq"), 1);
+  ReplNode other(db(), kind().database_type, "08", dir_.path());
+  EXPECT_EQ(other.Import(dir_.File("x.dat")), 0);
+  EXPECT_EQ(other.since_time, "");
+}
+
+TEST_P(NodeTest, EnumerateListsTheReplicableTablesSelected) {
+  db().Execute("CREATE TABLE half (a INTEGER, vorepl_id INTEGER)");
+  db().Execute("CREATE TABLE \"Mixed\" (a INTEGER, \"VoRepl_Id\" INTEGER, vorepl_upd " + db().TimestampType() + ")");
+  ReplNode fresh(db(), kind().database_type, "08", dir_.path());
+  ASSERT_EQ(fresh.Enumerate(), 0) << fresh.LastError();
+  CTableList& list = fresh.tables();
+  std::set<std::string> names;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    names.insert(list.GetName(i));
+    EXPECT_EQ(list.IsSelected(i), 1);
+    EXPECT_EQ(list.ReplColumnCount(i), 2);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"ITEMS", "MIXED"}));
+}
+
+}  // namespace
+}  // namespace kestrum
