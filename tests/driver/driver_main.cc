@@ -33,7 +33,8 @@ const char kUsage[] =
     "      Loads DOCUMENT and saves the job set to OUTPUT.\n"
     "  kestrum_test_driver make DOCUMENT [--log FILE] JOB...\n"
     "      Writes a new job set with one File Transport job per JOB:\n"
-    "        --job ID [--name NAME] --database-id NN [--master] --dsn DATA_SOURCE\n"
+    "        --job ID [--name NAME] --database-id NN [--master] [--database-type 0|1]\n"
+    "        --dsn DATA_SOURCE (for type 1: the database file's path)\n"
     "        [--user NAME] [--password TEXT] --dir LOCAL_EXCHANGE_DIRECTORY\n"
     "        [--id-index PATH] --mailbox DIRECTORY [--table NAME]...\n"
     "      Without --table the job takes every replicable table of its database,\n"
@@ -114,6 +115,7 @@ struct JobSpec {
   int id = 0;
   std::string name, databaseId, dsn, user, password, dir, idIndex, mailbox;
   bool master = false;
+  int databaseType = 0;
   std::vector<std::string> tables;
 };
 
@@ -129,6 +131,7 @@ Result<std::shared_ptr<CJob>> MakeJob(const JobSpec& spec) {
   made.idIndexPath = spec.idIndex.empty() ? spec.dir + "/kestrum.st" : spec.idIndex;
   made.mailbox = spec.mailbox;
   made.master = spec.master;
+  made.databaseType = spec.databaseType;
   Result<std::shared_ptr<CJob>> made_job = test::MakeFileTransportJob(made);
   if (!made_job.ok()) return made_job;
   std::shared_ptr<CJob> job = *made_job;
@@ -182,6 +185,10 @@ int Make(const std::string& document, const std::vector<std::string>& args) {
     if (flag == "--name") spec.name = value;
     else if (flag == "--database-id") spec.databaseId = value;
     else if (flag == "--dsn") spec.dsn = value;
+    else if (flag == "--database-type") {
+      if (value != "0" && value != "1") return Usage("the database type \"" + value + "\" is not 0 or 1");
+      spec.databaseType = value[0] - '0';
+    }
     else if (flag == "--user") spec.user = value;
     else if (flag == "--password") spec.password = value;
     else if (flag == "--dir") spec.dir = value;

@@ -117,7 +117,7 @@ Result<std::shared_ptr<CJob>> MakeFileTransportJob(const FileTransportJobSpec& s
       !Field(s.idIndexPath, spec.idIndexPath, "the id-index path", &why))
     return Status::Error(why);
   s.master = spec.master ? 1 : 0;
-  s.databaseType = 0;
+  s.databaseType = spec.databaseType;
   job->CreateTableList();
 
   std::unique_ptr<CJobAction> action = NewAction("File Transport");

@@ -71,6 +71,7 @@ struct FileTransportJobSpec {
   int id = 0;
   std::string name, databaseId, dsn, user, password, localDir, idIndexPath, mailbox;
   bool master = false;
+  int databaseType = 0;  // 0 ODBC (dsn names a data source), 1 a database file (dsn is its path)
 };
 // A job with `spec`'s identity and settings, an empty table list and one
 // "File Transport" action to `spec.mailbox`; refuses a text longer than its

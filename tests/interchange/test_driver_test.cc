@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "driver/running_engine.h"
 #include "interchange/replication_site.h"
@@ -64,6 +65,47 @@ TEST_F(TestDriverTest, MakesRunsAndCopiesAJobSetAsTheDemoDoes) {
 
   ASSERT_EQ(Driver("copy " + Q(doc) + " " + Q(dir.File("copy.kst"))), 0);
   EXPECT_EQ(ReadFile(dir.File("copy.kst")), ReadFile(doc));
+}
+
+// A database file of type 1 made by the test's own handle, with one row.
+std::string ItemsFile(const std::string& path, const std::string& row) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(40), price REAL, VOREPL_ID INTEGER, "
+      "VOREPL_UPD DATETIME); INSERT INTO items VALUES (" + row + ", NULL, '2031-06-02 09:00:00')";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  return path;
+}
+
+std::vector<std::string> ItemsOf(const std::string& path) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT VOREPL_ID || '|' || k || '|' || name || '|' || price || '|' || VOREPL_UPD "
+                         "FROM items ORDER BY VOREPL_ID", -1, &st, nullptr);
+  std::vector<std::string> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST_F(TestDriverTest, JobsOfDatabaseType1KeepTwoDatabaseFilesInStep) {
+  const std::string master = ItemsFile(dir.File("master.db"), "1, 'on the master', 1234567.891");
+  const std::string slave = ItemsFile(dir.File("slave.db"), "2, 'on the slave', 0.1");
+  const std::string doc = dir.File("jobs.kst"), log = dir.File("activity.log"), mailbox = dir.File("mailbox");
+  std::filesystem::create_directory(mailbox);
+  ASSERT_EQ(Driver("make " + Q(doc) + " --log " + Q(log) + " --job 1001 --name Master --database-id 01 --master" +
+                   " --database-type 1 --dsn " + Q(master) + " --dir " + Q(dir.File("MBox1001")) + " --mailbox " +
+                   Q(mailbox) + " --job 1002 --name Slave --database-id 02 --database-type 1 --dsn " + Q(slave) +
+                   " --dir " + Q(dir.File("MBox1002")) + " --mailbox " + Q(mailbox)),
+            0);
+  ASSERT_EQ(Driver("run " + Q(doc) + " 1002:send 1001:receive 1001:send 1002:receive"), 0) << ReadFile(log);
+  EXPECT_EQ(ItemsOf(master), ItemsOf(slave));
+  EXPECT_EQ(ItemsOf(master), (std::vector<std::string>{"101|1|on the master|1234567.891|2031-06-02 09:00:00",
+                                                      "102|2|on the slave|0.1|2031-06-02 09:00:00"}));
 }
 
 TEST_F(TestDriverTest, PrintsItsUsageAndRefusesBadArguments) {
