@@ -187,7 +187,8 @@ TEST_F(DialTest, TwoDialsAtOnceAnswerEachForItsOwnLink) {
   b.join();
   EXPECT_EQ(alpha_hr, S_OK);
   EXPECT_EQ(beta_hr, E_ABORT);
-  // Cancelling gamma's dial leaves alpha's link up.
+  // Cancelling gamma's dial (once it is under way) leaves alpha's link up.
+  EXPECT_TRUE(WaitUntil([&] { return dialup_->LinkPid("gamma") != 0; }));
   gamma->DialError();
   g.join();
   EXPECT_EQ(gamma_hr, E_FAIL);
