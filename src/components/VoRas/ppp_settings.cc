@@ -14,7 +14,11 @@ void Take(RegistryStore& store, const char* name, std::string* setting) {
 
 PppSettings PppSettings::Load() {
   PppSettings settings;
-  auto store = RegistryStore::Shared();
+  // A connection of its own for each read: the library may be unloaded
+  // between calls, and must leave no open store behind.
+  auto path = DefaultRegistryPath();
+  if (!path.ok()) return settings;
+  auto store = RegistryStore::Open(*path);
   if (!store.ok()) return settings;
   Take(**store, "PppdPath", &settings.pppd_path);
   Take(**store, "PeersDirectory", &settings.peers_dir);

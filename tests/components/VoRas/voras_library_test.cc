@@ -1,5 +1,7 @@
 // VoRas as a component library: its exports, its registration, its class
 // created by id and by ProgID, its dispatch ids and the object's defaults.
+#include <dlfcn.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +112,24 @@ TEST_F(VoRasLibraryTest, DispatchIdsFollowTheInterface) {
   EXPECT_EQ(Utf8FromBstr(entry.bstrVal), "office");
   SysFreeString(entry.bstrVal);
   EXPECT_EQ(conn->Invoke(0x60020009, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_FALSE);
+}
+
+// The library may be unloaded between actions: what a call opened (the
+// settings' store) must not outlive it.
+TEST_F(VoRasLibraryTest, UnloadsOnceTheLastObjectIsGone) {
+  ComPtr<IvoRasConn> conn = NewConn("office");
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(conn->IsConnected(), S_FALSE);
+  CoFreeUnusedLibraries();
+  auto loaded = [] {
+    void* handle = dlopen(kVoRasPath, RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+  };
+  EXPECT_TRUE(loaded());
+  conn.Reset();
+  CoFreeUnusedLibraries();
+  EXPECT_FALSE(loaded());
 }
 
 }  // namespace
