@@ -55,8 +55,6 @@ class DirWatch final {
   // The descriptor to poll for POLLIN.
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
-  // Number of directories watched (1 plus the subdirectories).
-  int WatchedCount() const { return static_cast<int>(dirs_.size()); }
 
   // Reads every pending event without blocking, keeps the set of watched
   // subdirectories up to date, and says whether a change of the class came.

@@ -257,8 +257,8 @@ Status RegistryStore::Prepare() {
   {
     Statement q(db_, "PRAGMA user_version");
     if (q.prepared() != SQLITE_OK) return Fail(q.prepared(), "read the schema version");
-    int rc = q.Step();
-    if (rc != SQLITE_ROW) return Fail(rc, "read the schema version");
+    int step = q.Step();
+    if (step != SQLITE_ROW) return Fail(step, "read the schema version");
     version = std::atoi(q.Column(0).c_str());
   }
   if (version == kSchemaVersion) return Status::Ok();

@@ -192,7 +192,7 @@ std::vector<unsigned> Seeds() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seed, ConvergenceTest, ::testing::ValuesIn(Seeds()),
-                         [](const ::testing::TestParamInfo<unsigned>& info) { return std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<unsigned>& seed) { return std::to_string(seed.param); });
 
 }  // namespace
 }  // namespace kestrum

@@ -135,7 +135,6 @@ TEST(DirWatch, DirectoryMovedOutOfTheTreeIsNoLongerWatched) {
   EXPECT_EQ(Pending(*w), WatchOutcome::kNothing);
   WriteFile(outside.File("a/f"), "x", 0);
   EXPECT_EQ(Pending(*w), WatchOutcome::kNothing);
-  EXPECT_EQ(w->WatchedCount(), 1);
 }
 
 TEST(DirWatch, WatchedDirectoryRemovedOrRenamedIsLost) {

@@ -80,7 +80,7 @@ bool CTcpSocket::OpenConnection(const std::string& host, uint16_t port, std::str
   }
   found.reset();
   if (err != 0) throw CExpSocket(err);
-  end_ = timed_out_ = false;
+  timed_out_ = false;
   return true;
 }
 
@@ -91,7 +91,7 @@ void CTcpSocket::OpenConnection(const sockaddr_storage& address, uint16_t port) 
   SetPort(&target, port);
   int err = TryConnect(reinterpret_cast<const sockaddr*>(&target), LengthOf(target));
   if (err != 0) throw CExpSocket(err);
-  end_ = timed_out_ = false;
+  timed_out_ = false;
 }
 
 sockaddr_storage CTcpSocket::PeerAddress() const {
@@ -105,23 +105,17 @@ size_t CTcpSocket::ReceiveData(char* buffer, size_t length) {
   if (fd_ < 0) throw CExpSocket(ENOTCONN);
   timed_out_ = false;
   if (!Wait(POLLIN)) {
-    end_ = timed_out_ = true;
+    timed_out_ = true;
     return 0;
   }
   for (;;) {
     ssize_t n = recv(fd_, buffer, length, 0);
-    if (n > 0) {
-      end_ = false;
-      return static_cast<size_t>(n);
-    }
-    if (n == 0) {
-      end_ = true;
-      return 0;
-    }
+    if (n > 0) return static_cast<size_t>(n);
+    if (n == 0) return 0;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (Wait(POLLIN)) continue;
-      end_ = timed_out_ = true;
+      timed_out_ = true;
       return 0;
     }
     throw CExpSocket(errno);
@@ -135,7 +129,6 @@ void CTcpSocket::SendData(const char* buffer, size_t length) {
     if (n > 0) {
       buffer += n;
       length -= static_cast<size_t>(n);
-      end_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -41,7 +41,6 @@ class CTcpSocket final {
   void CloseConnection();
 
   bool IsOpen() const { return fd_ >= 0; }
-  bool AtEnd() const { return end_; }
   bool TimedOut() const { return timed_out_; }
   const std::string& host() const { return host_; }
   uint16_t port() const { return port_; }
@@ -57,7 +56,6 @@ class CTcpSocket final {
   int wait_ms_;
   std::string host_;
   uint16_t port_ = 0;
-  bool end_ = false;
   bool timed_out_ = false;
 };
 

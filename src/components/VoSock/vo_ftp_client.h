@@ -15,8 +15,6 @@
 
 namespace kestrum {
 
-class CExpSocket;
-
 // The class behind voFTPClient: the FTP protocol over one control
 // connection and one passive data connection per transfer. Commands end
 // with a bare LF. No exception leaves a method.
@@ -101,7 +99,6 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   // Closes the control connection after it failed or ended.
   void DropConnection();
   HRESULT Fail(HRESULT hr, const std::string& text);
-  HRESULT SocketFailure(const char* what, const CExpSocket& e, HRESULT hr);
   // The entry nId of the file list, or null with error information.
   const FTPFileInfo* Entry(int16_t nId, HRESULT* hr);
 

@@ -43,7 +43,6 @@ class ComModule final {
 
   void Lock() { ++locks_; }
   void Unlock() { --locks_; }
-  long LockCount() const { return locks_.load(); }
 
   const char* word() const { return word_; }
   const TypeLibrary& library() const { return library_; }

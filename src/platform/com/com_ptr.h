@@ -11,12 +11,6 @@ template <class T>
 class ComPtr final {
  public:
   ComPtr() = default;
-  // Takes over a reference the caller owns.
-  static ComPtr Adopt(T* p) {
-    ComPtr c;
-    c.p_ = p;
-    return c;
-  }
   ComPtr(const ComPtr& other) : p_(other.p_) {
     if (p_) p_->AddRef();
   }

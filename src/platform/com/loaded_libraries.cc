@@ -85,11 +85,4 @@ void LoadedLibraries::FreeUnused() {
   }
 }
 
-bool LoadedLibraries::IsLoaded(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mu_);
-  for (auto& lib : libraries_)
-    if (lib->path == path) return true;
-  return false;
-}
-
 }  // namespace kestrum

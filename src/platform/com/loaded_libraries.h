@@ -24,8 +24,6 @@ class LoadedLibraries final {
                          const IID& iid, void** object);
   // Unloads every library whose DllCanUnloadNow answers S_OK.
   void FreeUnused();
-  // Whether the library file `path` is loaded now.
-  bool IsLoaded(const std::string& path);
 
  private:
   struct Library;
