@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "engine/engine_context.h"
-#include "engine/job_manager.h"
-#include "engine/node_service.h"
+#include "engine/manager/engine_context.h"
+#include "engine/manager/job_manager.h"
+#include "engine/node/node_service.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "data/vo_db_exp.h"
 #include "driver/job_driver.h"
 #include "driver/running_engine.h"
-#include "engine/activity_log.h"
-#include "engine/engine_context.h"
-#include "engine/job.h"
-#include "engine/job_manager.h"
-#include "engine/trigger_kind.h"
+#include "engine/services/activity_log.h"
+#include "engine/manager/engine_context.h"
+#include "engine/job/job.h"
+#include "engine/manager/job_manager.h"
+#include "engine/node/trigger_kind.h"
 #include "platform/text_field.h"
 
 namespace kestrum {

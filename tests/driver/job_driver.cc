@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/job.h"
+#include "engine/job/job.h"
 
 namespace kestrum::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/job_manager.h"
+#include "engine/manager/job_manager.h"
 #include "platform/status.h"
 
 namespace kestrum::test {

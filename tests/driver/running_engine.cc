@@ -3,10 +3,10 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "engine/action_table.h"
+#include "engine/actions/action_table.h"
 #include "driver/job_driver.h"
-#include "engine/param_record_factory.h"
-#include "engine/transport_params.h"
+#include "engine/actions/param_record_factory.h"
+#include "engine/record/transport_params.h"
 #include "platform/text_field.h"
 #include "support/crlf_lines.h"
 #include "support/test_files.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/activity_log.h"
-#include "engine/engine_context.h"
-#include "engine/job.h"
-#include "engine/job_manager.h"
+#include "engine/services/activity_log.h"
+#include "engine/manager/engine_context.h"
+#include "engine/job/job.h"
+#include "engine/manager/job_manager.h"
 #include "platform/status.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "engine/action_runners.h"
+#include "engine/actions/action_runners.h"
 
 #include <functional>
 #include <string>
@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app_exec_params.h"
-#include "engine/job_ref_params.h"
-#include "engine/log_text_params.h"
+#include "engine/record/app_exec_params.h"
+#include "engine/record/job_ref_params.h"
+#include "engine/record/log_text_params.h"
 #include "engine/node_test_support.h"
-#include "engine/ras_params.h"
+#include "engine/record/ras_params.h"
 #include "driver/running_engine.h"
-#include "engine/transport_params.h"
-#include "engine/trigger_kind.h"
+#include "engine/record/transport_params.h"
+#include "engine/node/trigger_kind.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 

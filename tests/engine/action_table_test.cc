@@ -1,4 +1,4 @@
-#include "engine/action_table.h"
+#include "engine/actions/action_table.h"
 
 #include <string>
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/activity_log.h"
-#include "engine/engine_context.h"
-#include "engine/job_manager.h"
+#include "engine/services/activity_log.h"
+#include "engine/manager/engine_context.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
 #include "platform/text_field.h"

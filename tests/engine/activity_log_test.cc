@@ -1,4 +1,4 @@
-#include "engine/activity_log.h"
+#include "engine/services/activity_log.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_context.h"
-#include "engine/job_manager.h"
+#include "engine/manager/engine_context.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "platform/text_field.h"
 #include "support/crlf_lines.h"

@@ -1,4 +1,4 @@
-#include "engine/cabinet_packer.h"
+#include "engine/transport/cabinet_packer.h"
 
 #include <libgcab.h>
 #include <fcntl.h>

@@ -7,9 +7,9 @@
 
 #include "driver/running_engine.h"
 #include "engine/node_test_support.h"
-#include "engine/log_text_params.h"
-#include "engine/ras_params.h"
-#include "engine/trigger_kind.h"
+#include "engine/record/log_text_params.h"
+#include "engine/record/ras_params.h"
+#include "engine/node/trigger_kind.h"
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
 #include "support/component_registration.h"

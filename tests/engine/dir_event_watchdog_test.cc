@@ -1,4 +1,4 @@
-#include "engine/dir_event_watchdog.h"
+#include "engine/services/dir_event_watchdog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/activity_log.h"
-#include "engine/engine_context.h"
-#include "engine/job_command.h"
-#include "engine/job_manager.h"
+#include "engine/services/activity_log.h"
+#include "engine/manager/engine_context.h"
+#include "engine/services/job_command.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"

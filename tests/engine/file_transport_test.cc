@@ -1,5 +1,5 @@
-#include "engine/file_transport.h"
-#include "engine/cabinet_packer.h"
+#include "engine/transport/file_transport.h"
+#include "engine/transport/cabinet_packer.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/activity_log.h"
-#include "engine/cabinet_packer.h"
-#include "engine/engine_context.h"
-#include "engine/job_manager.h"
+#include "engine/services/activity_log.h"
+#include "engine/transport/cabinet_packer.h"
+#include "engine/manager/engine_context.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
-#include "engine/transport_exp.h"
+#include "engine/transport/transport_exp.h"
 #include "engine/transport_test_support.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"

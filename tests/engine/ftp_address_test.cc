@@ -1,4 +1,4 @@
-#include "engine/ftp_address.h"
+#include "engine/transport/ftp_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The FTP transport against a real vsftpd on loopback; its client is VoSock,
 // created by class identifier from the library this build made.
-#include "engine/ftp_transport.h"
+#include "engine/transport/ftp_transport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/activity_log.h"
-#include "engine/cabinet_packer.h"
-#include "engine/engine_context.h"
-#include "engine/job_manager.h"
+#include "engine/services/activity_log.h"
+#include "engine/transport/cabinet_packer.h"
+#include "engine/manager/engine_context.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
-#include "engine/transport_exp.h"
+#include "engine/transport/transport_exp.h"
 #include "engine/transport_test_support.h"
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"

@@ -1,4 +1,4 @@
-#include "engine/internal_schedule.h"
+#include "engine/services/internal_schedule.h"
 
 #include <ctime>
 #include <memory>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_context.h"
-#include "engine/job_command.h"
-#include "engine/job_manager.h"
+#include "engine/manager/engine_context.h"
+#include "engine/services/job_command.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 
 namespace kestrum {

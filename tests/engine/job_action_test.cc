@@ -1,13 +1,13 @@
-#include "engine/job_action.h"
+#include "engine/job/job_action.h"
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
-#include "engine/beep_params.h"
-#include "engine/sleep_params.h"
-#include "engine/state_stream.h"
-#include "engine/transport_params.h"
+#include "engine/record/beep_params.h"
+#include "engine/record/sleep_params.h"
+#include "engine/record/state_stream.h"
+#include "engine/record/transport_params.h"
 #include "support/byte_builder.h"
 
 namespace kestrum {

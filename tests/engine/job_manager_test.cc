@@ -1,4 +1,4 @@
-#include "engine/job_manager.h"
+#include "engine/manager/job_manager.h"
 
 #include <atomic>
 #include <random>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_context.h"
+#include "engine/manager/engine_context.h"
 #include "engine/node_test_support.h"
-#include "engine/wait_window.h"
+#include "engine/manager/wait_window.h"
 #include "platform/event.h"
 
 namespace kestrum {

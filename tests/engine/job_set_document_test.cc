@@ -1,4 +1,4 @@
-#include "engine/job_set_document.h"
+#include "engine/document/job_set_document.h"
 
 #include <sys/stat.h>
 
@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app_exec_params.h"
-#include "engine/beep_params.h"
-#include "engine/job_ref_params.h"
-#include "engine/log_text_params.h"
-#include "engine/ras_params.h"
-#include "engine/record_text.h"
-#include "engine/sleep_params.h"
-#include "engine/state_stream.h"
-#include "engine/transport_params.h"
+#include "engine/record/app_exec_params.h"
+#include "engine/record/beep_params.h"
+#include "engine/record/job_ref_params.h"
+#include "engine/record/log_text_params.h"
+#include "engine/record/ras_params.h"
+#include "engine/record/record_text.h"
+#include "engine/record/sleep_params.h"
+#include "engine/record/state_stream.h"
+#include "engine/record/transport_params.h"
 #include "support/byte_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"

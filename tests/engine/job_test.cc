@@ -1,4 +1,4 @@
-#include "engine/job.h"
+#include "engine/job/job.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/job_ref_params.h"
-#include "engine/log_text_params.h"
-#include "engine/node_state_listener.h"
+#include "engine/record/job_ref_params.h"
+#include "engine/record/log_text_params.h"
+#include "engine/node/node_state_listener.h"
 #include "engine/node_test_support.h"
 #include "driver/running_engine.h"
-#include "engine/trigger_kind.h"
+#include "engine/node/trigger_kind.h"
 #include "platform/com/thread_stop_slot.h"
 #include "platform/text_field.h"
 

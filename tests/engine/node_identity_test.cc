@@ -1,8 +1,8 @@
-#include "engine/node_identity.h"
+#include "engine/record/node_identity.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/state_stream.h"
+#include "engine/record/state_stream.h"
 
 namespace kestrum {
 

@@ -1,4 +1,4 @@
-#include "engine/node_service.h"
+#include "engine/node/node_service.h"
 
 #include <atomic>
 #include <stdexcept>

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/local_clock.h"
-#include "engine/node_service.h"
-#include "engine/node_state_listener.h"
-#include "engine/node_terminator.h"
-#include "engine/node_tree.h"
-#include "engine/sched_list.h"
+#include "engine/services/local_clock.h"
+#include "engine/node/node_service.h"
+#include "engine/node/node_state_listener.h"
+#include "engine/services/node_terminator.h"
+#include "engine/manager/node_tree.h"
+#include "engine/record/sched_list.h"
 #include "platform/thread_lock.h"
 #include "support/wait_until.h"
 

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/action_table.h"
-#include "engine/app_exec_params.h"
-#include "engine/ex_event_list.h"
-#include "engine/job_settings.h"
-#include "engine/log_settings.h"
-#include "engine/param_record_factory.h"
-#include "engine/record_text.h"
-#include "engine/sched_list.h"
-#include "engine/state_stream.h"
+#include "engine/actions/action_table.h"
+#include "engine/record/app_exec_params.h"
+#include "engine/record/ex_event_list.h"
+#include "engine/record/job_settings.h"
+#include "engine/record/log_settings.h"
+#include "engine/actions/param_record_factory.h"
+#include "engine/record/record_text.h"
+#include "engine/record/sched_list.h"
+#include "engine/record/state_stream.h"
 #include "support/byte_builder.h"
 
 namespace kestrum {

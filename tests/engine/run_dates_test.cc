@@ -1,4 +1,4 @@
-#include "engine/run_dates.h"
+#include "engine/job/run_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/schedule_match.h"
+#include "engine/services/schedule_match.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/activity_log.h"
-#include "engine/dir_event_watchdog.h"
-#include "engine/engine_context.h"
-#include "engine/internal_schedule.h"
-#include "engine/job_command.h"
-#include "engine/job_manager.h"
-#include "engine/job_set_document.h"
-#include "engine/node_terminator.h"
+#include "engine/services/activity_log.h"
+#include "engine/services/dir_event_watchdog.h"
+#include "engine/manager/engine_context.h"
+#include "engine/services/internal_schedule.h"
+#include "engine/services/job_command.h"
+#include "engine/manager/job_manager.h"
+#include "engine/document/job_set_document.h"
+#include "engine/services/node_terminator.h"
 #include "engine/node_test_support.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "engine/state_stream.h"
+#include "engine/record/state_stream.h"
 
 #include <cstring>
 #include <string>

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "engine/activity_log.h"
-#include "engine/engine_context.h"
-#include "engine/job_manager.h"
+#include "engine/services/activity_log.h"
+#include "engine/manager/engine_context.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
-#include "engine/transport.h"
-#include "engine/transport_exp.h"
+#include "engine/transport/transport.h"
+#include "engine/transport/transport_exp.h"
 #include "platform/text_field.h"
 
 namespace kestrum::test {

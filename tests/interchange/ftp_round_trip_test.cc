@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/running_engine.h"
-#include "engine/transport_params.h"
+#include "engine/record/transport_params.h"
 #include "interchange/replication_site.h"
 #include "platform/text_field.h"
 #include "support/component_registration.h"

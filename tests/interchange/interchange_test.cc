@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/run_dates.h"
+#include "engine/job/run_dates.h"
 #include "interchange/replication_site.h"
 #include "support/test_databases.h"
 #include "support/test_files.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "platform/registry_key.h"
-#include "engine/run_dates.h"
+#include "engine/job/run_dates.h"
 
 namespace kestrum::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/running_engine.h"
-#include "engine/job.h"
+#include "engine/job/job.h"
 #include "support/local_time.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"

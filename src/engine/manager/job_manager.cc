@@ -1,0 +1,383 @@
+#include "engine/manager/job_manager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/actions/action_table.h"
+#include "engine/services/activity_log.h"
+#include "engine/services/dir_event_watchdog.h"
+#include "engine/services/internal_schedule.h"
+#include "engine/job/job.h"
+#include "engine/document/job_set_document.h"
+#include "platform/registry_key.h"
+#include "platform/sleep.h"
+
+namespace kestrum {
+
+namespace {
+constexpr int kHighestJobId = 1999;
+
+bool IdInLookupRange(int id) { return (id >= 11 && id <= 99) || (id >= 1000 && id <= kHighestJobId); }
+}  // namespace
+
+CJobManager::CJobManager(CThreadLock& appLock)
+    : appLock_(appLock),
+      terminator_(std::make_shared<CNodeTerminator>(*this)),
+      coreService_(std::make_shared<CNodeCoreService>()) {}
+
+CJobManager::~CJobManager() { Shutdown(); }
+
+void CJobManager::Shutdown() {
+  closing_ = true;
+  // The console may be gone by now: nodes that end from here on report
+  // nothing, and the terminator touches no tree.
+  tree_ = nullptr;
+  listener_ = nullptr;
+  std::vector<std::shared_ptr<CNodeService>> nodes = Nodes();
+  for (auto& node : nodes) node->SetNotifyWindow(nullptr);
+  // No node may be deleted under its running thread: ask every running one
+  // to stop and wait for it, the member services last.
+  for (auto& node : nodes) {
+    if (!node->IsMemberService() && node->HasThread()) node->Stop();
+  }
+  for (auto& node : nodes) {
+    if (!node->IsMemberService()) node->WaitForThreadEnd(kInfinite);
+  }
+  for (CNodeService* member : {static_cast<CNodeService*>(terminator_.get()),
+                               static_cast<CNodeService*>(coreService_.get())}) {
+    member->SetNotifyWindow(nullptr);
+    if (member->HasThread()) member->Stop();
+    member->WaitForThreadEnd(kInfinite);
+  }
+  std::vector<JobEntry> entries;
+  {
+    std::lock_guard lock(listMutex_);
+    entries.swap(entries_);
+  }
+}
+
+void CJobManager::SetTree(NodeTree* tree, TreeItem servicesRoot, TreeItem jobsRoot) {
+  servicesRoot_ = servicesRoot;
+  jobsRoot_ = jobsRoot;
+  tree_ = tree;
+}
+
+void CJobManager::AddJob(std::shared_ptr<CNodeService> node) {
+  if (!node) return;
+  NodeTree* tree = Tree();
+  const bool userJob = node->IsUserJob();
+  node->SetCoreService(coreService_.get());
+  JobEntry entry;
+  entry.node = node;
+  if (tree != nullptr) {
+    const int image = node->IsStopRequested() ? kImageNodeStopRequested : kImageNode;
+    entry.item = tree->InsertItem(userJob ? jobsRoot_.load() : servicesRoot_.load(),
+                                  node->GetIdentity().GetName(), image, node->GetId());
+  }
+  {
+    CThreadLockGuard app(appLock_);
+    std::lock_guard lock(listMutex_);
+    entries_.push_back(std::move(entry));
+  }
+  RefreshActionItems(*node);
+  node->SetNotifyWindow(listener_.load());
+  if (userJob && tree != nullptr) tree->ExpandItem(jobsRoot_.load());
+}
+
+void CJobManager::RefreshActionItems(CNodeService& node) {
+  if (!node.IsUserJob()) return;
+  NodeTree* tree = Tree();
+  TreeItem jobItem = 0;
+  std::vector<ActionItem> old;
+  {
+    std::lock_guard lock(listMutex_);
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const JobEntry& e) { return e.node.get() == &node; });
+    if (it == entries_.end()) return;
+    jobItem = it->item;
+    old.swap(it->actionItems);
+  }
+  if (tree == nullptr) return;
+  for (auto it = old.rbegin(); it != old.rend(); ++it) tree->DeleteItem(it->item);
+  auto* job = dynamic_cast<CJob*>(&node);
+  if (job == nullptr) return;
+  std::vector<ActionItem> items;
+  for (int i = 0; i < job->GetActionCount(); ++i) {
+    const ActionType& type = ActionTypes()[FindActionType(job->GetActionAt(i)->actionId)];
+    items.push_back(ActionItem{tree->InsertItem(jobItem, type.name, kImageAction, kActionItemDataBase + i), i});
+  }
+  std::lock_guard lock(listMutex_);
+  for (JobEntry& e : entries_) {
+    if (e.node.get() == &node) {
+      e.actionItems = std::move(items);
+      break;
+    }
+  }
+}
+
+int CJobManager::StopJob(CNodeService& node) {
+  // A node just started reads as stopped until its thread reaches the wait;
+  // its thread tells the truth.
+  const bool stopped = node.GetState() == CNodeService::kStopped && !node.HasThread();
+  if (stopped || node.IsStopRequested()) return 1;
+  node.Stop();
+  YieldThread();
+  terminator_->Trigger(kTriggerRun);
+  return 0;
+}
+
+int CJobManager::StopJobById(int id) {
+  std::shared_ptr<CNodeService> node = FindJob(id);
+  if (!node) return 1;
+  return StopJob(*node);
+}
+
+int CJobManager::RunJobById(int id, int kind) {
+  std::shared_ptr<CNodeService> node = FindJob(id);
+  if (!node || closing_) return 1;
+  node->RunNow(kind);
+  return 0;
+}
+
+void CJobManager::ActivateJobById(int id) {
+  std::shared_ptr<CNodeService> node = FindJob(id);
+  if (node && !closing_) node->Activate();
+}
+
+void CJobManager::RemoveJob(int id) {
+  std::shared_ptr<CNodeService> node;
+  {
+    std::lock_guard lock(listMutex_);
+    const int i = IndexOfJobLocked(id);
+    if (i < 0) return;
+    node = entries_[i].node;
+  }
+  StopJob(*node);
+  node->SetDeletionMark(true);
+  terminator_->SetCollect(false);
+  terminator_->Trigger(kTriggerRun);
+}
+
+void CJobManager::StopAll(bool collect) {
+  terminator_->SetCollect(collect);
+  for (auto& node : Nodes()) {
+    if (node->IsMemberService()) continue;
+    // Marked first, the node reports nothing more: a report sent as its
+    // thread ends could otherwise reach a console that is busy waiting here.
+    node->SetDeletionMark(true);
+    StopJob(*node);
+  }
+  if (started_) {
+    terminator_->WaitForStopAll();
+  } else {
+    terminator_->Trigger(kTriggerRun);
+  }
+}
+
+int CJobManager::CreateBuiltInServices() {
+  AddJob(std::make_shared<CInternalSchedule>());
+  AddJob(std::make_shared<CActivityLog>());
+  AddJob(std::make_shared<CDirEventWatchdog>());
+  return 0;
+}
+
+int CJobManager::Restart() {
+  StopAll(false);
+  CreateBuiltInServices();
+  return StartAll();
+}
+
+Result<int> CJobManager::NextJobSeq() {
+  auto fail = [](const std::string& why) {
+    return Status::Error("Cannot give the new job an id: " + why);
+  };
+  CRegistryKey key("JobSeq", kProductKey, HKEY_LOCAL_MACHINE);
+  Result<int> stored = key.ReadIntChecked();
+  if (!stored.ok()) return fail(stored.status().message());
+  // Above every job this manager knows as well as the counter, so a job
+  // never takes over the registry key of another.
+  int floor = std::max(1000, highestLoadedJobId_.load());
+  for (const auto& node : Nodes()) {
+    if (node->IsUserJob()) floor = std::max(floor, node->GetId());
+  }
+  const int wanted = std::max(*stored, floor) + 1;
+  auto usedUp = [&](int seq) {
+    return fail("the job ids 1001 to 1999 are used up (\"JobSeq\" in HKEY_LOCAL_MACHINE\\" +
+                std::string(kProductKey) + " would be " + std::to_string(seq) +
+                "); jobs with higher ids could not be reached by id");
+  };
+  if (wanted > kHighestJobId) return usedUp(wanted);
+  int reserved = 0;
+  if (!key.IncrementInt(wanted - *stored, &reserved)) return fail(key.status().message());
+  // Another process may have counted meanwhile: the block that ends at
+  // `reserved` is ours all the same.
+  if (reserved > kHighestJobId) return usedUp(reserved);
+  return reserved;
+}
+
+Status CJobManager::Load(CStateStream& stream) {
+  JobSetDocument doc;
+  Status status = doc.Load(stream);
+  if (status.ok()) Apply(doc);
+  return status;
+}
+
+Status CJobManager::LoadFile(const std::string& path) {
+  JobSetDocument doc;
+  Status status = doc.LoadFile(path);
+  if (status.ok()) Apply(doc);
+  return status;
+}
+
+void CJobManager::Save(CStateStream& stream) const { MakeDocument().Save(stream); }
+
+Status CJobManager::SaveFile(const std::string& path) const { return MakeDocument().SaveFile(path); }
+
+void CJobManager::Apply(JobSetDocument& doc) {
+  for (StoredJob& stored : doc.jobs) {
+    auto job = std::make_shared<CJob>();
+    job->SetFromRecord(std::move(stored.record));  // the identity it repeats
+    int highest = highestLoadedJobId_.load();
+    while (job->GetId() > highest && !highestLoadedJobId_.compare_exchange_weak(highest, job->GetId())) {
+    }
+    AddJob(job);
+    if (job->GetIdentity().startOnLoad) job->Start();
+    if (job->GetIdentity().runOnLoad) job->RunNow(kTriggerRun);
+  }
+  auto setFlags = [](CNodeService& service, const ServiceFlags& flags) {
+    service.GetIdentity().startOnLoad = flags.startOnLoad;
+    service.GetIdentity().runOnLoad = flags.runOnLoad;
+  };
+  if (auto log = GetActivityLog()) {
+    setFlags(*log, doc.logFlags);
+    log->SetSettings(doc.logSettings);
+  }
+  if (auto schedule = GetSchedule()) {
+    setFlags(*schedule, doc.scheduleFlags);
+    schedule->SetSchedList(doc.schedule);
+  }
+  if (auto watchdog = GetDirEventWatchdog(); watchdog && doc.version >= JobSetDocument::kOldestWatchdogVersion) {
+    setFlags(*watchdog, doc.watchdogFlags);
+    watchdog->SetEventList(doc.triggers);
+  }
+}
+
+JobSetDocument CJobManager::MakeDocument() const {
+  JobSetDocument doc;
+  for (const auto& node : Nodes()) {
+    if (!node->IsUserJob()) continue;
+    if (auto* job = dynamic_cast<const CJob*>(node.get())) {
+      doc.jobs.push_back(StoredJob{job->GetIdentity(), job->ToRecord()});
+    }
+  }
+  auto flagsOf = [](const CNodeService& service) {
+    return ServiceFlags{service.GetIdentity().startOnLoad, service.GetIdentity().runOnLoad};
+  };
+  if (auto log = GetActivityLog()) {
+    doc.logFlags = flagsOf(*log);
+    doc.logSettings = log->GetSettings();
+  }
+  if (auto schedule = GetSchedule()) {
+    doc.scheduleFlags = flagsOf(*schedule);
+    doc.schedule = schedule->GetSchedList();
+  }
+  if (auto watchdog = GetDirEventWatchdog()) {
+    doc.watchdogFlags = flagsOf(*watchdog);
+    doc.triggers = watchdog->GetEventList();
+  }
+  return doc;
+}
+
+int CJobManager::StartAll() {
+  AddJob(terminator_);
+  terminator_->Start();
+  AddJob(coreService_);
+  coreService_->Start();
+  for (int id : {kScheduleId, kActivityLogId, kDirEventWatchdogId}) {
+    std::shared_ptr<CNodeService> service = FindJob(id);
+    if (!service) continue;
+    if (service->GetIdentity().startOnLoad) service->Start();
+    if (service->GetIdentity().runOnLoad) service->RunNow(kTriggerRun);
+  }
+  if (NodeTree* tree = Tree()) {
+    tree->SetItemData(servicesRoot_.load(), 1);
+    tree->SetItemData(jobsRoot_.load(), 2);
+    tree->ExpandItem(servicesRoot_.load());
+    tree->ExpandItem(jobsRoot_.load());
+  }
+  started_ = true;
+  return 0;
+}
+
+std::shared_ptr<CNodeService> CJobManager::FindJob(int id) const {
+  std::lock_guard lock(listMutex_);
+  const int i = IndexOfJobLocked(id);
+  return i < 0 ? nullptr : entries_[i].node;
+}
+
+int CJobManager::IndexOfJob(int id) const {
+  std::lock_guard lock(listMutex_);
+  return IndexOfJobLocked(id);
+}
+
+int CJobManager::IndexOfJobLocked(int id) const {
+  if (!IdInLookupRange(id)) return -1;
+  // After a stop-all that timed out, old nodes marked for deletion can stay
+  // listed before new ones with the same id: the new one is meant.
+  int marked = -1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const CNodeService& node = *entries_[i].node;
+    if (node.GetId() != id) continue;
+    if (!node.HasDeletionMark()) return static_cast<int>(i);
+    if (marked < 0) marked = static_cast<int>(i);
+  }
+  return marked;
+}
+
+std::optional<JobEntry> CJobManager::FindEntry(int id) const {
+  std::lock_guard lock(listMutex_);
+  for (const JobEntry& e : entries_) {
+    if (e.node->GetId() == id) return e;
+  }
+  return std::nullopt;
+}
+
+std::optional<JobEntry> CJobManager::GetEntry(int index) const {
+  std::lock_guard lock(listMutex_);
+  if (index < 0 || index >= static_cast<int>(entries_.size())) return std::nullopt;
+  return entries_[index];
+}
+
+int CJobManager::GetEntryCount() const {
+  std::lock_guard lock(listMutex_);
+  return static_cast<int>(entries_.size());
+}
+
+std::shared_ptr<CActivityLog> CJobManager::GetActivityLog() const {
+  return std::dynamic_pointer_cast<CActivityLog>(FindJob(kActivityLogId));
+}
+
+std::shared_ptr<CInternalSchedule> CJobManager::GetSchedule() const {
+  return std::dynamic_pointer_cast<CInternalSchedule>(FindJob(kScheduleId));
+}
+
+std::shared_ptr<CDirEventWatchdog> CJobManager::GetDirEventWatchdog() const {
+  return std::dynamic_pointer_cast<CDirEventWatchdog>(FindJob(kDirEventWatchdogId));
+}
+
+std::vector<std::shared_ptr<CNodeService>> CJobManager::Nodes() const {
+  std::lock_guard lock(listMutex_);
+  std::vector<std::shared_ptr<CNodeService>> nodes;
+  nodes.reserve(entries_.size());
+  for (const JobEntry& e : entries_) nodes.push_back(e.node);
+  return nodes;
+}
+
+JobEntry CJobManager::TakeEntryAt(int index) {
+  std::lock_guard lock(listMutex_);
+  JobEntry entry = std::move(entries_[index]);
+  entries_.erase(entries_.begin() + index);
+  return entry;
+}
+
+}  // namespace kestrum

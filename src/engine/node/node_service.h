@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+
+#include "engine/record/node_identity.h"
+#include "engine/node/node_state_listener.h"
+#include "engine/node/trigger_kind.h"
+#include "engine/node/worker_thread.h"
+#include "platform/event.h"
+#include "platform/wake_fd.h"
+
+namespace kestrum {
+
+class CNodeCoreService;
+
+// The base of every job and built-in service: one worker thread that waits
+// for a trigger, a stop request or the end of the node's period, runs the
+// node's work (OnTrigger, OnTimeout), retries a failed run by the node's
+// retry rule, and reports each state change to the node's listener.
+// Start, Stop, Trigger, RunNow and Activate may be called from any thread.
+class CNodeService : public CWorkerThread {
+ public:
+  // The loop's state.
+  enum State : int { kStopped = 0, kBusy = 1, kWaiting = 2 };
+
+  CNodeService();
+  ~CNodeService() override;
+
+  // Starts the node: clears a pending stop request and pending signals,
+  // reports 2 (7 while it bears the deletion mark) and lets the thread run.
+  // Answers 0, or 1 when the node was retired or no thread could be made.
+  virtual int Start();
+  // Runs OnTrigger with `kind` at the loop's next wait; a node that is not
+  // started only keeps the kind.
+  virtual void Trigger(int kind);
+  // Asks the node to stop: the loop ends at its next wait (after a trigger
+  // that is pending), a busy run at the work's next stop check; a stopped
+  // run is not retried.
+  virtual void Stop();
+  // Starts the node if it is stopped, gives it 100 ms to reach its wait and
+  // then triggers it with `kind`; a node not then waiting drops the request.
+  void RunNow(int kind);
+  // Keeps trigger kind 3 and starts the node if it is stopped; runs nothing.
+  void Activate();
+  // Reports 6 and sets the stop request, without waking the loop.
+  void RequestStop();
+  // True once a stop was requested since the node was started; the work
+  // asks between its steps.
+  bool IsStopRequested() const { return stopRequested_.load(); }
+  // Sleeps `ms` (kInfinite: until a stop), cut short by a stop request;
+  // answers true when a stop was requested.
+  bool SleepUnlessStopped(int ms);
+  // A descriptor that is readable while a stop is requested, for waits
+  // beside other descriptors (the components of a job's actions).
+  int StopRequestFd() const { return stopFd_.fd(); }
+
+  // Sets the receiver of state reports (none: nothing is reported).
+  void SetNotifyWindow(NodeStateListener* listener) { listener_.store(listener); }
+
+  CNodeIdentity& GetIdentity() { return identity_; }
+  const CNodeIdentity& GetIdentity() const { return identity_; }
+  int GetId() const { return identity_.GetId(); }
+
+  int GetState() const { return state_.load(); }
+  int GetTriggerKind() const { return triggerKind_.load(); }
+  bool IsUserJob() const { return userJob_; }
+  bool IsMemberService() const { return memberService_; }
+  bool HasDeletionMark() const { return deletionMark_.load(); }
+  void SetDeletionMark(bool mark) { deletionMark_.store(mark); }
+  CNodeCoreService* GetCoreService() const { return coreService_.load(); }
+  void SetCoreService(CNodeCoreService* core) { coreService_.store(core); }
+
+ protected:
+  // The worker loop.
+  int Run() override;
+  // Reports 1 (unless marked) and leaves the node stopped.
+  void OnExit() override;
+  int ReportId() const override { return GetId(); }
+
+  // Periodic work; base: none, answers 0.
+  virtual int OnTimeout() { return 0; }
+  // Triggered work; answers 0 for success. Base: none, answers 0.
+  virtual int OnTrigger() { return 0; }
+  // The built-in services' OnTimeout: their work runs on every trigger and
+  // at every end of their period.
+  int RunWorkOnTimeout() { return OnTrigger(); }
+
+  // Reports `code` to the listener; a node bearing the deletion mark
+  // reports nothing but 7.
+  void NotifyState(int code);
+  // Reports a job's action progress (also while marked).
+  void NotifyActionState(int actionIndex, int executing);
+
+  void SetUserJob(bool userJob) { userJob_ = userJob; }
+  void SetMemberService(bool member) { memberService_ = member; }
+  void SetTriggerKind(int kind) { triggerKind_.store(kind); }
+
+ private:
+  CNodeIdentity identity_;
+  Event trigger_;
+  Event stop_;
+  Event wake_;  // only returns the loop to waiting
+  std::atomic<NodeStateListener*> listener_{nullptr};
+  bool userJob_ = true;
+  bool memberService_ = false;
+  std::atomic<int> state_{kStopped};
+  std::atomic<bool> stopRequested_{false};
+  WakeFd stopFd_;  // set with stopRequested_
+  std::atomic<bool> deletionMark_{false};
+  std::atomic<int> triggerKind_{kTriggerNone};
+  std::atomic<CNodeCoreService*> coreService_{nullptr};
+};
+
+}  // namespace kestrum

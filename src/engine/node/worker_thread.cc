@@ -1,0 +1,114 @@
+#include "engine/node/worker_thread.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+
+namespace kestrum {
+
+namespace {
+void ReportException(int id, const char* where) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kestrum: node %d: %s ended by an exception: %s\n", id, where, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "kestrum: node %d: %s ended by an unknown exception\n", id, where);
+  }
+}
+}  // namespace
+
+CWorkerThread::~CWorkerThread() {
+  std::thread t;
+  {
+    std::lock_guard lock(mutex_);
+    if (created_) {
+      // Destroying the node under its running loop would run freed code;
+      // stopping here loudly is the only safe answer to that bug.
+      std::fprintf(stderr, "kestrum: node %d deleted while its thread runs\n", ReportId());
+      std::abort();
+    }
+    t = std::move(thread_);
+  }
+  if (t.joinable()) {
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();
+    } else {
+      t.join();  // the thread is past its last use of this object
+    }
+  }
+}
+
+void CWorkerThread::MarkEnded() {
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  endedCv_.notify_all();
+}
+
+bool CWorkerThread::WaitForThreadEnd(int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  auto ended = [this] { return !created_; };
+  if (timeoutMs < 0) {
+    endedCv_.wait(lock, ended);
+    return true;
+  }
+  return endedCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
+}
+
+bool CWorkerThread::RetireIfEnded() {
+  std::lock_guard lock(mutex_);
+  if (created_ || !ended_) return false;
+  retired_ = true;
+  return true;
+}
+
+bool CWorkerThread::IsRetired() const {
+  std::lock_guard lock(mutex_);
+  return retired_;
+}
+
+bool CWorkerThread::HasThread() const {
+  std::lock_guard lock(mutex_);
+  return created_;
+}
+
+int CWorkerThread::Resume() {
+  std::lock_guard lock(mutex_);
+  if (retired_) return 1;
+  ended_ = false;
+  if (created_) return 0;
+  // A previous thread has finished its procedure (created_ is cleared as its
+  // last step under this lock), so this join returns at once.
+  if (thread_.joinable()) thread_.join();
+  try {
+    thread_ = std::thread([this] { ThreadProc(); });
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "kestrum: node %d: cannot create its thread: %s\n", ReportId(), e.what());
+    ended_ = true;
+    endedCv_.notify_all();
+    return 1;
+  }
+  created_ = true;
+  return 0;
+}
+
+void CWorkerThread::ThreadProc() {
+  try {
+    Run();
+  } catch (...) {
+    ReportException(ReportId(), "its loop");
+  }
+  try {
+    OnExit();
+  } catch (...) {
+    ReportException(ReportId(), "its exit");
+  }
+  std::lock_guard lock(mutex_);
+  created_ = false;
+  ended_ = true;
+  endedCv_.notify_all();
+}
+
+}  // namespace kestrum
