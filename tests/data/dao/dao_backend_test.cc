@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data/dao/dao_connection.h"
+#include "data/dao/dao_database.h"
 #include "data/dao/dao_table_def.h"
 #include "data/dao/dao_table_list.h"
 #include "data/dao/dao_value_codec.h"
@@ -165,6 +166,50 @@ TEST(DaoValueCodec, TimesTravelAsMonthDayYearAndComeBackSortable) {
   EXPECT_EQ(iso, "1999-12-31 23:59:58");
   for (const char* bad : {"1999-12-31 23:59:58", "12/31/99 23:59:58", "12/31/1999", ""})
     EXPECT_FALSE(DaoTimeToIso(bad, &iso)) << bad;
+}
+
+TEST(DaoValueCodec, ValuesAreWrittenAsLocaleFreeTextAndBoundBackAsTheirType) {
+  test::TempDir dir;
+  const std::string path = MakeDatabase(
+      dir, "CREATE TABLE v (money MONEY, d DOUBLE, big BIGINT, flag BOOLEAN, day DATETIME, b BLOB, t TEXT);"
+           "INSERT INTO v VALUES (1234567.5, 1234567.891, 9223372036854775807, 1, '2024-03-01 10:00:00', "
+           "X'00FF00', 'x'), (0.1, 1e-300, -1, 0, 'not a date', X'', '')");
+  CDaoDatabase db;
+  ASSERT_TRUE(db.Open(path).ok());
+  const int types[] = {kDaoCurrency, kDaoDouble, kDaoBigInt, kDaoBoolean, kDaoDate, kDaoLongBinary, kDaoMemo};
+  const std::vector<std::vector<std::string>> want = {
+      {"1234567.5", "1234567.891", "9223372036854775807", "-1", "03/01/2024 10:00:00", std::string("\0\xff\0", 3), "x"},
+      {"0.1", "1e-300", "-1", "0", "not a date", "", ""},
+  };
+  DaoStatement st;
+  ASSERT_TRUE(st.Prepare(db, "SELECT * FROM v").ok());
+  std::vector<std::vector<std::string>> rows;
+  while (*st.Step()) {
+    std::vector<std::string> row;
+    for (int c = 0; c < 7; ++c) {
+      std::string text;
+      EXPECT_TRUE(FormatDaoValue(st, c, types[c], &text));
+      row.push_back(text);
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, want);
+
+  // Back in: each text as the field's type stores it.
+  ASSERT_TRUE(db.Execute("DELETE FROM v").ok());
+  ASSERT_TRUE(st.Prepare(db, "INSERT INTO v VALUES (?, ?, ?, ?, ?, ?, ?)").ok());
+  for (const auto& row : want) {
+    st.Reset();
+    for (int c = 0; c < 7; ++c) BindDaoValue(st, c + 1, std::string_view(row[c]), types[c]);
+    ASSERT_TRUE(st.Step().ok());
+  }
+  ASSERT_TRUE(st.Prepare(db, "SELECT typeof(money), typeof(d), big, flag, day, hex(b), typeof(b) FROM v").ok());
+  std::vector<std::string> stored;
+  while (*st.Step())
+    for (int c = 0; c < 7; ++c) stored.emplace_back(st.ColumnText(c));
+  EXPECT_EQ(stored, (std::vector<std::string>{"real", "real", "9223372036854775807", "1", "2024-03-01 10:00:00",
+                                              "00FF00", "blob", "real", "real", "-1", "0", "not a date", "",
+                                              "blob"}));
 }
 
 }  // namespace
