@@ -263,20 +263,19 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
 const char* COdbcReplTable::TimeFormat() const { return kTimeFormat; }
 
 bool COdbcReplTable::IsOwnTimeText(std::string_view text) const {
-  // "YYYY-MM-DD HH:MM:SS", as both drivers write a timestamp, perhaps with
-  // a fraction of a second.
-  constexpr std::string_view kLayout = "0000-00-00 00:00:00";
-  if (text.size() < kLayout.size()) return false;
-  for (size_t i = 0; i < kLayout.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kLayout[i] == '0' ? !digit : text[i] != kLayout[i]) return false;
-  }
-  std::string_view rest = text.substr(kLayout.size());
-  if (rest.empty()) return true;
-  if (rest.size() < 2 || rest[0] != '.') return false;
-  for (char c : rest.substr(1))
-    if (c < '0' || c > '9') return false;
-  return true;
+  // A date "YYYY-MM-DD", as the drivers write a date or a timestamp, then
+  // perhaps " HH:MM:SS" and a fraction or a time zone after it.
+  auto matches = [](std::string_view part, std::string_view layout) {
+    if (part.size() < layout.size()) return false;
+    for (size_t i = 0; i < layout.size(); ++i) {
+      const bool digit = part[i] >= '0' && part[i] <= '9';
+      if (layout[i] == '0' ? !digit : part[i] != layout[i]) return false;
+    }
+    return true;
+  };
+  if (!matches(text, "0000-00-00")) return false;
+  if (text.size() == 10) return true;
+  return (text[10] == ' ' || text[10] == 'T') && matches(text.substr(11), "00:00:00");
 }
 
 Status COdbcReplTable::DeleteById(int32_t id) {
