@@ -208,18 +208,39 @@ TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
 
   Send(1002, "02S", "good");
   std::string cabinet = ReadFile(Mailbox() + "/kst02S.02S");
-  for (const char* bad : {"x..02S", "sub\\kst03S.03S"}) WriteFile(Mailbox() + "/" + bad, cabinet);
+  // A control character could not be sent with RETR: taken as a name, it
+  // would fail every receive from this mailbox.
+  for (const char* bad : {"x..02S", "sub\\kst03S.03S", "cr\r.02S", "soh\x01.02S"})
+    WriteFile(Mailbox() + "/" + bad, cabinet);
   EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
   EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"});
-  // A send deletes none of them either, though one ends with its tag.
+  // A send deletes none of them either, though they end with its tag.
   Send(1002, "02S", "again");
-  EXPECT_EQ(ListDir(Mailbox()), (Names{"kst02S.02S", "sub\\kst03S.03S", "x..02S"}));
+  EXPECT_EQ(ListDir(Mailbox()), (Names{"cr\r.02S", "kst02S.02S", "soh\x01.02S", "sub\\kst03S.03S", "x..02S"}));
 
-  Names logged = log.WaitForLines(3);
+  Names logged = log.WaitForLines(7);
   const std::string line = "Passed over mailbox file with unsafe name ; ";
   std::sort(logged.begin(), logged.end());
-  EXPECT_EQ(logged, (Names{"; 1001; " + line + "sub\\kst03S.03S",
-                           "; 1001; " + line + "x..02S", "; 1002; " + line + "x..02S"}));
+  EXPECT_EQ(logged, (Names{"; 1001; " + line + "cr?.02S", "; 1001; " + line + "soh?.02S",
+                           "; 1001; " + line + "sub\\kst03S.03S", "; 1001; " + line + "x..02S",
+                           "; 1002; " + line + "cr?.02S", "; 1002; " + line + "soh?.02S",
+                           "; 1002; " + line + "x..02S"}));
+}
+
+// A server could stream until the local disk is full: a download stops as
+// soon as it passes the largest cabinet, and leaves nothing behind.
+TEST_F(FtpTransportTest, ADownloadLargerThanACabinetMayBeIsStoppedAndLeavesNothing) {
+  PlaceCabinet("kst02S.02S", std::string(64 * 1024, 'r'));
+  WriteFile(Mailbox() + "/kst03S.03S", std::string(20000, 'x'));
+  CFTPTransport t(1001, 10000);
+  ASSERT_EQ(t.Open(), 0);
+  Prepare(t, 1001, CTransport::kReceive, "S", "");
+  ASSERT_EQ(t.Connect(Address().c_str(), user_.c_str(), kPassword), 0);
+  auto [text, code] = Thrown([&] { t.Transfer(); });
+  EXPECT_EQ(text.rfind("Unable to read file kst03S.03S: ", 0), 0u) << text;
+  EXPECT_NE(text.find("larger than 10000 bytes"), std::string::npos) << text;
+  EXPECT_EQ(code, 18);
+  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"}) << "no part of the download stays";
 }
 
 TEST_F(FtpTransportTest, FailuresEndTheTransferWithTheServersReason) {

@@ -22,6 +22,11 @@ std::string MessageFor(int err) {
 
 CExpSocket::CExpSocket(int err) : CExpComm(err, MessageFor(err)) {}
 
+CExpCutShort::CExpCutShort(Why why)
+    : CExpComm(why == Why::kStop ? ECANCELED : ETIMEDOUT,
+               why == Why::kStop ? "Stop requested" : "Deadline passed"),
+      why_(why) {}
+
 std::string CExpSocket::Reason() const { return ErrnoText(code()); }
 
 }  // namespace kestrum

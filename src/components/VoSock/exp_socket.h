@@ -27,4 +27,16 @@ class CExpSocket final : public CExpComm {
   std::string Reason() const;
 };
 
+// A wait of the TCP layer ended by the call's limits rather than by the
+// connection: the deadline passed, or the calling thread was asked to stop.
+class CExpCutShort final : public CExpComm {
+ public:
+  enum class Why { kDeadline, kStop };
+  explicit CExpCutShort(Why why);
+  Why why() const { return why_; }
+
+ private:
+  Why why_;
+};
+
 }  // namespace kestrum

@@ -6,14 +6,21 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
+
+#include "components/VoSock/call_limits.h"
 
 #include "components/VoSock/exp_socket.h"
 #include "platform/status.h"
 
 namespace kestrum {
 namespace {
+
+// How often a wait looks at the stop request.
+constexpr int kStopCheckMs = 100;
 
 void SetPort(sockaddr_storage* address, uint16_t port) {
   if (address->ss_family == AF_INET6)
@@ -29,12 +36,23 @@ socklen_t LengthOf(const sockaddr_storage& address) {
 }  // namespace
 
 bool CTcpSocket::Wait(short events) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point quiet_end = Clock::now() + std::chrono::milliseconds(wait_ms_);
   pollfd p{fd_, events, 0};
   for (;;) {
-    int n = poll(&p, 1, wait_ms_);
+    int slice = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(quiet_end - Clock::now()).count());
+    if (limits_) {
+      if (limits_->StopRequested()) throw CExpCutShort(CExpCutShort::Why::kStop);
+      int left = limits_->MsLeft();
+      if (left == 0) throw CExpCutShort(CExpCutShort::Why::kDeadline);
+      // Short slices, so that a stop request is seen soon.
+      slice = std::min({slice, left, kStopCheckMs});
+    }
+    int n = poll(&p, 1, slice > 0 ? slice : 0);
     if (n > 0) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) throw CExpSocket(errno);
+    if (n < 0 && errno != EINTR) throw CExpSocket(errno);
+    if (n == 0 && Clock::now() >= quiet_end) return false;
   }
 }
 

@@ -38,6 +38,22 @@ std::string Printable(std::string_view text, size_t max) {
   return out;
 }
 
+// `text` with every occurrence of `secret` replaced by asterisks.
+std::string MaskSecret(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  static constexpr char kMask[] = "********";
+  for (size_t at = text.find(secret); at != std::string::npos;
+       at = text.find(secret, at + sizeof kMask - 1))
+    text.replace(at, secret.size(), kMask);
+  return text;
+}
+
+// `ms` as seconds, with a decimal only when it is not whole.
+std::string SecondsText(int ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000);
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
+}
+
 // Reads the next bytes of an open file, retrying interrupted reads.
 ssize_t ReadSome(int fd, char* buffer, size_t length) {
   for (;;) {
@@ -52,8 +68,11 @@ CvoFTPClient::~CvoFTPClient() = default;
 
 template <class F>
 HRESULT CvoFTPClient::Guarded(const char* what, F&& body) {
+  limits_.StartCall();
   try {
     return body();
+  } catch (const CExpCutShort& e) {
+    return CutShort(what, e);
   } catch (const CExpSocket& e) {
     // Only the control connection's failures get here: the connection is gone.
     DropConnection();
@@ -67,7 +86,27 @@ HRESULT CvoFTPClient::Guarded(const char* what, F&& body) {
 }
 
 HRESULT CvoFTPClient::Fail(HRESULT hr, const std::string& text) {
-  return ReportError(IID_IvoFTPClient, kSource, text, hr);
+  // A server may quote the password back (in a refusal, say): it never
+  // leaves the client.
+  std::string password = password_.Utf8();
+  std::string masked = MaskSecret(MaskSecret(text, password), Printable(password, password.size()));
+  return ReportError(IID_IvoFTPClient, kSource, masked, hr);
+}
+
+std::string CvoFTPClient::Quote(std::string_view text) const {
+  return Printable(MaskSecret(std::string(text), password_.Utf8()), kReplyTextBytes);
+}
+
+HRESULT CvoFTPClient::CutShort(const char* what, const CExpCutShort& e) {
+  // The server is in the middle of the command: the dialogue cannot go on.
+  DropConnection();
+  if (e.why() == CExpCutShort::Why::kStop)
+    return Fail(E_FAIL, std::string("The FTP command ") + what +
+                            " was cut short: the job was asked to stop");
+  return Fail(E_FAIL, "The FTP server " + control_.host() + " took too long over " + what +
+                          ": a command must be answered within " + SecondsText(limits_.budget_ms()) +
+                          " seconds, and a transfer must move at least " +
+                          std::to_string(CallLimits::kMinBytesPerSecond) + " bytes a second");
 }
 
 void CvoFTPClient::DropConnection() {
@@ -105,7 +144,7 @@ HRESULT CvoFTPClient::ReadReply(std::string_view verb) {
   switch (replies_.Read(control_, &last_reply_)) {
     case FtpReplyReader::Outcome::kReply:
       if (last_reply_.Negative())
-        return Fail(E_ABORT, Printable(last_reply_.text, kReplyTextBytes));
+        return Fail(E_ABORT, Quote(last_reply_.text));
       return S_OK;
     // Without a reply the dialogue is out of step: the connection is dropped.
     case FtpReplyReader::Outcome::kSilent:
@@ -121,7 +160,7 @@ HRESULT CvoFTPClient::ReadReply(std::string_view verb) {
       DropConnection();
       return Fail(E_FAIL, "The FTP server " + control_.host() + " answered " + what +
                               " with a line that is no FTP reply: \"" +
-                              Printable(last_reply_.text, kReplyTextBytes) + "\"");
+                              Quote(last_reply_.text) + "\"");
     case FtpReplyReader::Outcome::kTooLong:
       DropConnection();
       return Fail(E_FAIL, "The FTP server " + control_.host() + " answered " + what +
@@ -134,6 +173,8 @@ HRESULT CvoFTPClient::ReadReply(std::string_view verb) {
 HRESULT CvoFTPClient::ReadCompleteReply(std::string_view verb) {
   HRESULT hr;
   do {
+    // Endless preliminary replies would otherwise hold the call.
+    if (limits_.Passed()) throw CExpCutShort(CExpCutShort::Why::kDeadline);
     hr = ReadReply(verb);
   } while (hr == S_OK && last_reply_.Preliminary());
   return hr;
@@ -144,7 +185,7 @@ HRESULT CvoFTPClient::ReadFinalReply(std::string_view verb) {
   if (hr != S_OK || last_reply_.Positive()) return hr;
   return Fail(E_FAIL, "The FTP server answered " + std::string(verb) +
                           " with an unexpected reply: " + std::to_string(last_reply_.code) +
-                          " " + Printable(last_reply_.text, kReplyTextBytes));
+                          " " + Quote(last_reply_.text));
 }
 
 HRESULT CvoFTPClient::SendLine(const std::string& line, std::string_view verb) {
@@ -163,6 +204,7 @@ HRESULT CvoFTPClient::SendCommand(std::string_view verb, const std::string* argu
 }
 
 HRESULT CvoFTPClient::Connect() {
+  limits_.StartCall();
   try {
     DropConnection();
     std::string host = address_.Utf8();
@@ -183,7 +225,7 @@ HRESULT CvoFTPClient::Connect() {
     if (!last_reply_.Positive()) {
       DropConnection();
       return Fail(E_ABORT, "The FTP server " + host + " greeted with an unexpected reply: " +
-                               Printable(last_reply_.text, kReplyTextBytes));
+                               Quote(last_reply_.text));
     }
 
     std::string user = username_.Utf8();
@@ -208,6 +250,9 @@ HRESULT CvoFTPClient::Connect() {
     }
     connected_ = 1;
     return S_OK;
+  } catch (const CExpCutShort& e) {
+    CutShort("the login", e);
+    return E_ABORT;
   } catch (const CExpSocket& e) {
     DropConnection();
     return Fail(E_ABORT, "The connection to the FTP server failed while logging in: " + e.Reason());
@@ -306,7 +351,7 @@ HRESULT CvoFTPClient::SetPassive() {
     }
     if (found != 6)
       return Fail(E_FAIL, "The FTP server's answer to PASV names no data port: \"" +
-                              Printable(text, kReplyTextBytes) + "\"");
+                              Quote(text) + "\"");
     data_port_ = static_cast<int16_t>(static_cast<uint16_t>(n[4] * 256 + n[5]));
     return S_OK;
   });
@@ -338,7 +383,7 @@ HRESULT CvoFTPClient::StartTransfer(CTcpSocket& data, const std::string& line,
   if (last_reply_.Preliminary()) return S_OK;
   return Fail(E_FAIL, "The FTP server answered " + std::string(verb) +
                           " without starting a transfer: " + std::to_string(last_reply_.code) +
-                          " " + Printable(last_reply_.text, kReplyTextBytes));
+                          " " + Quote(last_reply_.text));
 }
 
 HRESULT CvoFTPClient::WriteFile(BSTR bstrLocalFile, BSTR bstrRemoteFile) {
@@ -360,10 +405,11 @@ HRESULT CvoFTPClient::WriteFile(BSTR bstrLocalFile, BSTR bstrRemoteFile) {
     if (!S_ISREG(st.st_mode))
       return Fail(E_HANDLE, "The local file " + local + " is not a regular file");
 
-    CTcpSocket data;
+    CTcpSocket data(&limits_);
     hr = StartTransfer(data, line, "STOR");
     if (hr != S_OK) return hr;
     std::unique_ptr<char[]> chunk(new char[kChunk]);
+    limits_.StartTransfer();
     for (;;) {
       ssize_t n = ReadSome(file.get(), chunk.get(), kChunk);
       if (n < 0) {
@@ -381,8 +427,10 @@ HRESULT CvoFTPClient::WriteFile(BSTR bstrLocalFile, BSTR bstrRemoteFile) {
         if (ReadFinalReply("STOR") == E_ABORT) return E_ABORT;
         return Fail(E_FAIL, "The upload of " + remote + " was cut off: " + e.Reason());
       }
+      limits_.AddMoved(static_cast<uint64_t>(n));
     }
     data.CloseConnection();
+    limits_.StartCall();
     return ReadFinalReply("STOR");
   });
 }
@@ -391,6 +439,7 @@ template <class Sink>
 HRESULT CvoFTPClient::ReceiveAll(CTcpSocket& data, std::string_view verb, const std::string& what,
                                  Sink&& sink) {
   std::unique_ptr<char[]> chunk(new char[kChunk]);
+  limits_.StartTransfer();
   for (;;) {
     size_t n;
     try {
@@ -409,8 +458,10 @@ HRESULT CvoFTPClient::ReceiveAll(CTcpSocket& data, std::string_view verb, const 
     if (n == 0) break;
     HRESULT hr = sink(chunk.get(), n);
     if (hr != S_OK) return hr;
+    limits_.AddMoved(n);
   }
   data.CloseConnection();
+  limits_.StartCall();
   return ReadFinalReply(verb);
 }
 
@@ -426,10 +477,20 @@ HRESULT CvoFTPClient::ReadFile(BSTR bstrRemoteFile, BSTR bstrLocalFile) {
     Status s = file.Create(local);
     if (!s.ok()) return Fail(E_HANDLE, s.message());
 
-    CTcpSocket data;
+    CTcpSocket data(&limits_);
     hr = StartTransfer(data, line, "RETR");
     if (hr != S_OK) return hr;
+    uint64_t received = 0;
+    const uint64_t limit = max_file_size_ > 0 ? static_cast<uint64_t>(max_file_size_) : 0;
     hr = ReceiveAll(data, "RETR", "The download of " + remote, [&](const char* bytes, size_t n) -> HRESULT {
+      received += n;
+      // Checked as the bytes come, so that a server cannot fill the disk.
+      if (limit != 0 && received > limit) {
+        data.CloseConnection();
+        DropConnection();
+        return Fail(E_FAIL, "The download of " + remote + " was stopped: the file is larger than " +
+                                std::to_string(limit) + " bytes, the most it may be");
+      }
       s = file.Write(bytes, n);
       if (s.ok()) return S_OK;
       data.CloseConnection();
@@ -449,7 +510,7 @@ HRESULT CvoFTPClient::ReadCurrDir() {
   return Guarded(verb, [&]() -> HRESULT {
     HRESULT hr = RequireConnection(verb);
     if (FAILED(hr)) return hr;
-    CTcpSocket data;
+    CTcpSocket data(&limits_);
     hr = StartTransfer(data, std::string(verb) + "\n", verb);
     if (hr != S_OK) return hr;
     std::string text;
@@ -533,6 +594,18 @@ HRESULT CvoFTPClient::get_FileList(int32_t* value) {
 
 HRESULT CvoFTPClient::put_FileList(int32_t value) {
   file_list_ = value;
+  return S_OK;
+}
+
+HRESULT CvoFTPClient::get_MaxFileSize(int32_t* value) {
+  if (!value) return E_POINTER;
+  *value = max_file_size_;
+  return S_OK;
+}
+
+HRESULT CvoFTPClient::put_MaxFileSize(int32_t value) {
+  if (value < 0) return Fail(E_INVALIDARG, "MaxFileSize cannot be negative");
+  max_file_size_ = value;
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/VoSock/call_limits.h"
 #include "components/VoSock/ftp_file_info.h"
 #include "components/VoSock/ftp_reply.h"
 #include "components/VoSock/api/ivo_ftp_client.h"
@@ -15,9 +16,12 @@
 
 namespace kestrum {
 
+class CExpCutShort;
+
 // The class behind voFTPClient: the FTP protocol over one control
 // connection and one passive data connection per transfer. Commands end
-// with a bare LF. No exception leaves a method.
+// with a bare LF. No exception leaves a method. Every call is bounded
+// (CallLimits), and no text it hands out holds the password.
 class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
  public:
   CvoFTPClient() = default;
@@ -55,6 +59,8 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   HRESULT IsConnected() override;
   HRESULT get_FileList(int32_t* value) override;
   HRESULT put_FileList(int32_t value) override;
+  HRESULT get_MaxFileSize(int32_t* value) override;
+  HRESULT put_MaxFileSize(int32_t value) override;
 
  private:
   // Longest command lines sent, their LF included.
@@ -98,7 +104,13 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   HRESULT RequireConnection(const char* what);
   // Closes the control connection after it failed or ended.
   void DropConnection();
+  // Reports `text`, the password masked, as the error information.
   HRESULT Fail(HRESULT hr, const std::string& text);
+  // `text` from the server, fit to quote: the password masked, control
+  // characters shown as '?', at most 80 bytes.
+  std::string Quote(std::string_view text) const;
+  // Why a call's limits ended it.
+  HRESULT CutShort(const char* what, const CExpCutShort& e);
   // The entry nId of the file list, or null with error information.
   const FTPFileInfo* Entry(int16_t nId, HRESULT* hr);
 
@@ -109,7 +121,10 @@ class CvoFTPClient : public DispatchImpl<IvoFTPClient, kIvoFTPClientTypeInfo> {
   int32_t file_list_ = 1;
   int16_t port_ = 21;
   int16_t data_port_ = 0;
-  CTcpSocket control_;
+  // The most bytes a download may bring; 0: no limit.
+  int32_t max_file_size_ = 0;
+  CallLimits limits_;
+  CTcpSocket control_{&limits_};
   FtpReplyReader replies_;
   FtpReply last_reply_;
   std::vector<std::unique_ptr<FTPFileInfo>> files_;

@@ -34,6 +34,7 @@ const DispatchMember kFtpClientMembers[] = {
     DispMethod<&I::GetFileSize>(25, "GetFileSize"),
     DispMethod<&I::IsConnected>(26, "IsConnected"),
     DispProperty<&I::get_FileList, &I::put_FileList>(27, "FileList"),
+    DispProperty<&I::get_MaxFileSize, &I::put_MaxFileSize>(28, "MaxFileSize"),
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "engine/transport/ftp_transport.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/transport/ftp_address.h"
 #include "engine/transport/transport_exp.h"
 #include "platform/com/bstr.h"
@@ -19,7 +22,8 @@ void ClearErrorInfo() { SetErrorInfo(0, nullptr); }
 
 }  // namespace
 
-CFTPTransport::CFTPTransport(int jobId) : CTransport(jobId) {}
+CFTPTransport::CFTPTransport(int jobId, uint64_t maxCabinetBytes)
+    : CTransport(jobId), maxCabinetBytes_(maxCabinetBytes) {}
 
 CFTPTransport::~CFTPTransport() = default;
 
@@ -33,7 +37,11 @@ int CFTPTransport::Open() {
   ClearErrorInfo();
   HRESULT hr = CoCreateInstance(CLSID_voFTPClient, nullptr, CLSCTX_INPROC_SERVER, IID_IvoFTPClient,
                                 client_.ReceiveVoid());
-  if (SUCCEEDED(hr) && client_) return 0;
+  if (SUCCEEDED(hr) && client_) {
+    // A server could otherwise stream until the disk is full.
+    client_->put_MaxFileSize(static_cast<int32_t>(std::min<uint64_t>(maxCabinetBytes_, INT32_MAX)));
+    return 0;
+  }
   client_.Reset();
   openFailure_ = "the FTP client (VoSock.voFTPClient) cannot be created: " + Reason(hr);
   return 1;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "components/VoSock/api/ivo_ftp_client.h"
 #include "platform/com/com_ptr.h"
+#include "engine/transport/cabinet_packer.h"
 #include "engine/transport/transport.h"
 
 namespace kestrum {
@@ -17,8 +19,9 @@ namespace kestrum {
 // mailbox as it was. Runs on a thread that has called CoInitialize.
 class CFTPTransport final : public CTransport {
  public:
-  // An FTP transport for job `jobId`; it has no client until Open.
-  explicit CFTPTransport(int jobId);
+  // An FTP transport for job `jobId`; it has no client until Open. A
+  // download larger than `maxCabinetBytes` is stopped as it arrives.
+  explicit CFTPTransport(int jobId, uint64_t maxCabinetBytes = CCabinetPacker::kMaxCabinetBytes);
   // Releases the client, which closes its connection.
   ~CFTPTransport() override;
 
@@ -55,6 +58,7 @@ class CFTPTransport final : public CTransport {
   std::string openFailure_;
   // Where the next name search in the listing starts.
   int listIndex_ = 0;
+  uint64_t maxCabinetBytes_;
 };
 
 }  // namespace kestrum

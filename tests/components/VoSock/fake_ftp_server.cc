@@ -48,6 +48,15 @@ void SendAll(int fd, std::string_view bytes) {
   }
 }
 
+bool TrySendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
 
 FakeFtpSession::FakeFtpSession(int control, std::vector<std::string>* lines, std::mutex* mu)
@@ -105,6 +114,10 @@ void FakeFtpSession::AcceptData() {
 }
 
 void FakeFtpSession::SendData(std::string_view bytes) { SendAll(data_, bytes); }
+
+bool FakeFtpSession::TrySend(std::string_view bytes) { return TrySendAll(control_, bytes); }
+
+bool FakeFtpSession::TrySendData(std::string_view bytes) { return TrySendAll(data_, bytes); }
 
 std::string FakeFtpSession::ReadData() {
   std::string all;

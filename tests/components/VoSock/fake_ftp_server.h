@@ -30,6 +30,10 @@ class FakeFtpSession final {
   // Accepts the client's data connection.
   void AcceptData();
   void SendData(std::string_view bytes);
+  // Sends on the control or data connection; false, without a test
+  // failure, once the client is gone.
+  bool TrySend(std::string_view bytes);
+  bool TrySendData(std::string_view bytes);
   // Reads the data connection to its end.
   std::string ReadData();
   // Closes the data connection; `reset` aborts it.

@@ -16,6 +16,9 @@ inline constexpr IID IID_IvoFTPClient = MakeGuid("{C9F034AF-5120-11D3-9F10-204C4
 // text as error information; other failures E_FAIL (E_ABORT for Connect);
 // a local file that cannot be opened or created E_HANDLE; an argument that
 // cannot be sent (a line break, too long, no list entry) E_INVALIDARG.
+// A call ends with E_FAIL once the server has had a minute for it (a
+// transfer more while it keeps moving data) or the calling thread is asked
+// to stop, and no error text holds the password.
 class IvoFTPClient : public IDispatch {
  public:
   virtual HRESULT get_Username(BSTR* value) = 0;
@@ -61,6 +64,10 @@ class IvoFTPClient : public IDispatch {
   virtual HRESULT IsConnected() = 0;
   virtual HRESULT get_FileList(int32_t* value) = 0;
   virtual HRESULT put_FileList(int32_t value) = 0;
+  // The most bytes ReadFile takes: a larger download is stopped as soon as
+  // it passes this size, and leaves no local file. 0 (the default): no limit.
+  virtual HRESULT get_MaxFileSize(int32_t* value) = 0;
+  virtual HRESULT put_MaxFileSize(int32_t value) = 0;
 
  protected:
   ~IvoFTPClient() = default;
