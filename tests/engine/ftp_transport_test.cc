@@ -2,10 +2,15 @@
 // created by class identifier from the library this build made.
 #include "engine/transport/ftp_transport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/running_engine.h"
 #include "engine/services/activity_log.h"
 #include "engine/transport/cabinet_packer.h"
 #include "engine/manager/engine_context.h"
@@ -22,6 +28,8 @@
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
 #include "engine/transport/transport_exp.h"
+#include "engine/record/transport_params.h"
+#include "engine/node/trigger_kind.h"
 #include "engine/transport_test_support.h"
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
@@ -365,6 +373,46 @@ TEST_F(FtpTransportTest, ConnectFailuresNameTheAddressAndWhyButNeverThePassword)
     EXPECT_EQ(code, 19);
     EXPECT_EQ(t.Transfer(), 1) << "a transport that is not connected does not transfer";
   }
+}
+
+// A server that accepts and then says nothing holds a receive in its wait;
+// shutting the engine down asks the job to stop, which ends that wait.
+TEST_F(FtpTransportTest, ShutdownIsNotHeldByAServerThatNeverAnswers) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+
+  auto engine = std::make_unique<test::RunningEngine>();
+  // The engine's registry store is its own: VoSock is installed into it.
+  ASSERT_EQ(test::RegisterComponentLibrary(KESTRUM_VOSOCK_PATH), "");
+  auto job = engine->Add(test::NewJob(1001, "Stuck"));
+  CopyToField(job->GetSettings().localDir, sizeof job->GetSettings().localDir, Local(1001));
+  CopyToField(job->GetSettings().databaseId, sizeof job->GetSettings().databaseId, "01");
+  job->GetSettings().master = 1;
+  auto action = test::NewAction("FTP Transport");
+  auto* params = static_cast<CFTPTransportParams*>(action->GetRecord());
+  CopyToField(params->address, sizeof params->address, "127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+  CopyToField(params->remoteDirectory, sizeof params->remoteDirectory, RemoteDir());
+  ASSERT_TRUE(job->AddAction(std::move(action)).ok());
+  job->Start();
+  ASSERT_TRUE(test::WaitUntil([&] { return job->GetState() == CNodeService::kWaiting; }));
+  job->Trigger(kTriggerReceive);
+  pollfd waiting{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 20000), 1) << "the job never connected";
+  int control = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);  // and then silence
+  ASSERT_GE(control, 0);
+
+  auto start = std::chrono::steady_clock::now();
+  engine.reset();
+  // Well within the 10 seconds a single wait for the greeting may take.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  close(control);
+  close(listener);
 }
 
 TEST_F(FtpTransportTest, WithoutTheComponentConnectSaysWhy) {

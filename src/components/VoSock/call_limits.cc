@@ -35,6 +35,4 @@ int CallLimits::MsLeft() const {
   return left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
 }
 
-bool CallLimits::StopRequested() const { return false; }
-
 }  // namespace kestrum

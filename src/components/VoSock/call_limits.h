@@ -5,9 +5,9 @@
 
 namespace kestrum {
 
-// What bounds one call of the FTP client, whatever the server does: an
-// overall deadline, moved on only by a transfer that keeps moving data, and
-// the calling thread's stop request. Every wait of the call's sockets asks it.
+// The overall deadline of one call of the FTP client, whatever the server
+// does: a transfer moves it on only while it keeps moving data. Every wait
+// of the call's sockets asks it (and the thread's stop request besides).
 class CallLimits final {
  public:
   using Clock = std::chrono::steady_clock;
@@ -31,8 +31,6 @@ class CallLimits final {
   // Milliseconds left until the deadline, 0 once it passed.
   int MsLeft() const;
   bool Passed() const { return MsLeft() == 0; }
-  // True when the calling thread was asked to stop.
-  bool StopRequested() const;
   int budget_ms() const { return budget_ms_; }
 
  private:

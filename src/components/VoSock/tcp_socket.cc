@@ -14,13 +14,11 @@
 #include "components/VoSock/call_limits.h"
 
 #include "components/VoSock/exp_socket.h"
+#include "platform/com/thread_stop_slot.h"
 #include "platform/status.h"
 
 namespace kestrum {
 namespace {
-
-// How often a wait looks at the stop request.
-constexpr int kStopCheckMs = 100;
 
 void SetPort(sockaddr_storage* address, uint16_t port) {
   if (address->ss_family == AF_INET6)
@@ -37,22 +35,27 @@ socklen_t LengthOf(const sockaddr_storage& address) {
 
 bool CTcpSocket::Wait(short events) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point quiet_end = Clock::now() + std::chrono::milliseconds(wait_ms_);
-  pollfd p{fd_, events, 0};
+  const Clock::time_point quiet_end = Clock::now() + std::chrono::milliseconds(kWaitMs);
   for (;;) {
-    int slice = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(quiet_end - Clock::now()).count());
+    auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(quiet_end - Clock::now()).count();
+    int slice = quiet > 0 ? static_cast<int>(quiet) : 0;
     if (limits_) {
-      if (limits_->StopRequested()) throw CExpCutShort(CExpCutShort::Why::kStop);
       int left = limits_->MsLeft();
       if (left == 0) throw CExpCutShort(CExpCutShort::Why::kDeadline);
-      // Short slices, so that a stop request is seen soon.
-      slice = std::min({slice, left, kStopCheckMs});
+      slice = std::min(slice, left);
     }
-    int n = poll(&p, 1, slice > 0 ? slice : 0);
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) throw CExpSocket(errno);
-    if (n == 0 && Clock::now() >= quiet_end) return false;
+    // The job's stop request ends every wait.
+    switch (WaitForStopOr(fd_, events, slice)) {
+      case StopWait::kReady:
+        return true;
+      case StopWait::kStopRequested:
+        throw CExpCutShort(CExpCutShort::Why::kStop);
+      case StopWait::kFailed:
+        throw CExpSocket(errno);
+      case StopWait::kTimedOut:
+        if (Clock::now() >= quiet_end) return false;
+        break;
+    }
   }
 }
 

@@ -12,17 +12,18 @@ class CallLimits;
 
 // One TCP connection of the FTP client: the control connection or one data
 // connection. Every wait (connect, read, write) is bounded by the wait
-// time, and by the limits of the running call when it has some: a wait
-// that reaches their deadline or sees a stop request throws CExpCutShort.
+// time, by the limits of the running call when it has some, and by the
+// calling thread's stop request: a wait that reaches the call's deadline or
+// sees the stop throws CExpCutShort.
 // Socket failures throw CExpSocket; writing to a connection the peer
 // closed throws too and never raises SIGPIPE.
 class CTcpSocket final {
  public:
   static constexpr int kWaitMs = 10000;
 
-  explicit CTcpSocket(int wait_ms = kWaitMs) : wait_ms_(wait_ms) {}
-  // A connection whose waits also answer to `limits`, which outlive it.
-  explicit CTcpSocket(const CallLimits* limits) : limits_(limits) {}
+  // A connection whose waits also answer to `limits` (none: only the wait
+  // time and the stop request), which outlive it.
+  explicit CTcpSocket(const CallLimits* limits = nullptr) : limits_(limits) {}
   ~CTcpSocket() { CloseConnection(); }
   CTcpSocket(const CTcpSocket&) = delete;
   CTcpSocket& operator=(const CTcpSocket&) = delete;
@@ -59,7 +60,6 @@ class CTcpSocket final {
   bool Wait(short events);
 
   int fd_ = -1;
-  int wait_ms_ = kWaitMs;
   const CallLimits* limits_ = nullptr;
   std::string host_;
   uint16_t port_ = 0;

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_ftp_server.h"
+#include "platform/com/thread_stop_slot.h"
+#include "platform/wake_fd.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "vosock_test.h"
@@ -165,6 +168,38 @@ TEST_F(FtpClientLimitsTest, AServerThatNeverFinishesIsCutOffAtTheDeadline) {
     EXPECT_EQ(LocalNames(), std::vector<std::string>{});
     client_.Reset();  // hangs up, which ends the script
   }
+}
+
+// Every wait ends on the calling thread's stop request: one that comes
+// while the client waits, and one that is pending when a call begins.
+TEST_F(FtpClientLimitsTest, AStopRequestEndsTheCallAtOnce) {
+  WakeFd stop;
+  ASSERT_TRUE(stop.status().ok());
+  ThreadStopScope scope(stop.fd());
+  FakeFtpServer server([](FakeFtpSession& s) {
+    s.Login();
+    s.Expect("NOOP");
+    s.ReadLine();  // silent until the client hangs up
+  });
+  ASSERT_EQ(Connect(server), S_OK) << TakeErrorText();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.Set();
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_->KeepLive(), E_FAIL);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(TakeErrorText(), "The FTP command NOOP was cut short: the job was asked to stop");
+  EXPECT_EQ(client_->IsConnected(), S_FALSE);
+  server.Join();
+
+  // Pending before the call: not even the greeting is waited for.
+  FakeFtpServer silent([](FakeFtpSession& s) { s.ReadLine(); });
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Connect(silent), E_ABORT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(TakeErrorText().find("asked to stop"), std::string::npos);
 }
 
 // However the server quotes the password back, the error text shows
