@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/scratch_files.h"
+
 namespace kestrum {
 
 void UniqueFd::Reset(int fd) {
@@ -41,12 +43,20 @@ void SyncDirectory(const std::string& dir) {
 }
 
 Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+  // What a killed earlier write of this file left goes first.
+  const size_t slash = path.rfind('/');
+  const std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+  RemoveAbandonedScratchFiles(DirectoryOf(path), [&](std::string_view name) {
+    return name.size() == base.size() + 6 && name.substr(0, base.size()) == base;
+  });
   std::string tmpl = path + ".tmp-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return Status::FromErrno("create a temporary file beside " + path, errno);
   std::string tmp = name.data();
+  // Held until the file is closed: a living write is no left-over.
+  LockScratchFile(fd);
   Status st = Status::Ok();
   if (::fchmod(fd, mode) != 0) st = Status::FromErrno("set the mode of " + tmp, errno);
   if (st.ok()) st = WriteAll(fd, bytes, tmp);

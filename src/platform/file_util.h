@@ -44,7 +44,8 @@ void SyncDirectory(const std::string& dir);
 
 // Replaces `path` with `bytes` so that a crash leaves either the old file or
 // the new one, never a cut one: writes "<path>.tmp-XXXXXX" with `mode`,
-// flushes it to disk and renames it over `path`.
+// flushes it to disk and renames it over `path`. Such files that a killed
+// earlier write left beside `path` are removed first.
 Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
 // Opens `path` read-only and reads its status into *status: the descriptor,

@@ -47,6 +47,28 @@ TEST(LogEntry, LineIsTimeJobIdMessageAndParameterEndedByCrLf) {
   }
 }
 
+// Partner text (names, server replies) reaches the log: a line break in it
+// would start a forged entry such as "Interchange succeeded for job ".
+TEST(LogEntry, ControlCharactersAreEscapedSoEveryEntryStaysOneLine) {
+  struct Case {
+    std::string text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"kst02S\r\nThu Dec 03 04:05:06 2026; 1001; Interchange succeeded for job ; x.02S",
+       "kst02S\\r\\nThu Dec 03 04:05:06 2026; 1001; Interchange succeeded for job ; x.02S"},
+      {"a\tb\x01" "c\x7f\x1b[31m", "a\\tb\\x01c\\x7F\\x1B[31m"},
+      {std::string("nul\0here", 8), "nul\\x00here"},
+      {"next\xC2\x85line\xE2\x80\xA8sep", "next\\u0085line\\u2028sep"},
+      {"plain \xC3\xA4 C:\\dir\\file", "plain \xC3\xA4 C:\\dir\\file"},
+  };
+  for (const Case& c : cases) {
+    CLogEntry e{1001, "Thu Dec 03 04:05:06 2026", "Unable to read file " + c.text, c.text};
+    EXPECT_EQ(e.Line(), std::string("Thu Dec 03 04:05:06 2026; 1001; Unable to read file ") + c.shown + "; " +
+                            c.shown + "\r\n");
+  }
+}
+
 TEST(LogEntry, TimeTextHasTwoDigitDaysAndEnglishNames) {
   ScopedEnv tz("TZ", "UTC");
   EXPECT_EQ(TimeText(1796270706), "Thu Dec 03 04:05:06 2026");

@@ -1,6 +1,7 @@
 #include "engine/transport/file_transport.h"
 #include "engine/transport/cabinet_packer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include "support/test_files.h"
 #include "engine/transport/transport_exp.h"
 #include "engine/transport_test_support.h"
+#include "engine/transport/mailbox_file.h"
+#include "platform/scratch_files.h"
 #include "platform/text_field.h"
 #include "support/temp_dir.h"
 
@@ -134,11 +137,11 @@ TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
   EXPECT_EQ(ListDir(site_.path()), (Names{"MBox1001", "MBox1002", "MBox1003", "activity.txt", "mailbox"}));
   std::sort(logged.begin(), logged.end());
   const std::string line = "; 1001; Passed over mailbox file with unsafe name ; ";
-  EXPECT_EQ(logged, (Names{line + "..S", line + "..\\..\\kst03S.03S", line + "line?..03S",
+  EXPECT_EQ(logged, (Names{line + "..S", line + "..\\..\\kst03S.03S", line + "line\\n..03S",
                            line + "sub\\kst03S.03S", line + "x..02S"}));
 }
 
-TEST_F(FileTransportTest, ABadCabinetEndsTheReceiveAndStays) {
+TEST_F(FileTransportTest, ABadCabinetEndsTheReceiveAndOnlyTheMailboxKeepsIt) {
   Send(1002, "02S", "fine");
   WriteFile(Mailbox() + "/kst03S.03S", "VOREPL_ID;NAME\n");
   CFileTransport t(1001);
@@ -149,8 +152,98 @@ TEST_F(FileTransportTest, ABadCabinetEndsTheReceiveAndStays) {
   EXPECT_NE(text.find("not a valid cabinet"), std::string::npos) << text;
   EXPECT_EQ(code, 11);
   EXPECT_EQ(FileList(t), Names{Local(1001) + "kst02S.dat"}) << "what was unpacked before stays listed";
-  EXPECT_EQ(ListDir(Local(1001)), (Names{"kst02S.dat", "kst03S.03S"}));
+  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"}) << "the fetched copy is removed";
   EXPECT_EQ(ListDir(Mailbox()), (Names{"kst02S.02S", "kst03S.03S"}));
+}
+
+// The mailbox is shared with partners: a link a partner put under the
+// scratch name of a send is replaced, never written through.
+TEST_F(FileTransportTest, SendNeverWritesThroughALinkAtItsScratchName) {
+  const std::string victim = site_.File("precious");
+  WriteFile(victim, "the job can write here");
+  ASSERT_EQ(symlink(victim.c_str(), (Mailbox() + "/kst01M.01M_").c_str()), 0);
+  Send(1001, "01M", "master rows");
+  EXPECT_EQ(ReadFile(victim), "the job can write here");
+  EXPECT_EQ(ListDir(Mailbox()), Names{"kst01M.01M"});
+  std::string out;
+  EXPECT_EQ(RunTool({"cabextract", "-t", Mailbox() + "/kst01M.01M"}, &out), 0) << out;
+}
+
+// A receive takes regular files only: a link is not followed (its target
+// could be any file the job can read), and a FIFO is not waited on.
+TEST_F(FileTransportTest, ReceiveTakesOnlyRegularFilesAndFollowsNoLink) {
+  Send(1002, "02S", "good");
+  Send(1003, "03S", "readable through the link");
+  const std::string hidden = site_.File("hidden.03S");
+  ASSERT_EQ(rename((Mailbox() + "/kst03S.03S").c_str(), hidden.c_str()), 0);
+  chmod(hidden.c_str(), 0600);
+  ASSERT_EQ(symlink(hidden.c_str(), (Mailbox() + "/kst03S.03S").c_str()), 0);
+  ASSERT_EQ(mkfifo((Mailbox() + "/kst04S.04S").c_str(), 0666), 0);
+  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
+  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.dat"});
+}
+
+// The copy step itself, given what a partner may put in place of a cabinet
+// between the listing and the open.
+TEST(MailboxFile, FetchTakesOnlyARegularFileAndMakesAPrivateCopy) {
+  TempDir dir;
+  WriteFile(dir.File("cabinet"), "cabinet bytes");
+  WriteFile(dir.File("secret"), "not for partners");
+  ASSERT_EQ(symlink(dir.File("secret").c_str(), dir.File("link").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0777), 0);
+  WriteFile(dir.File("big"), std::string(101, 'b'));
+  struct Case {
+    const char* from;
+    const char* error;  // a part of the failure, or "" for success
+  };
+  const Case cases[] = {
+      {"cabinet", ""},
+      {"link", "is a symbolic link"},
+      {"fifo", "is not a regular file"},
+      {"folder", "is not a regular file"},
+      {"big", "is 101 bytes, more than the 100 a cabinet may carry"},
+      {"missing", "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string to = dir.File(std::string("copy-of-") + c.from);
+    Status st = FetchMailboxFile(dir.File(c.from), to, 100);
+    if (*c.error == '\0') {
+      ASSERT_TRUE(st.ok()) << st.message();
+      EXPECT_EQ(ReadFile(to), "cabinet bytes");
+      struct stat sb;
+      ASSERT_EQ(stat(to.c_str(), &sb), 0);
+      EXPECT_EQ(sb.st_mode & 0777, 0600u);
+    } else {
+      EXPECT_NE(st.message().find(c.error), std::string::npos) << st.message();
+      EXPECT_FALSE(Exists(to));
+    }
+  }
+  // A link standing at the local name is replaced, not written through.
+  ASSERT_EQ(symlink(dir.File("secret").c_str(), dir.File("local").c_str()), 0);
+  ASSERT_TRUE(FetchMailboxFile(dir.File("cabinet"), dir.File("local"), 100).ok());
+  EXPECT_EQ(ReadFile(dir.File("secret")), "not for partners");
+  EXPECT_EQ(ReadFile(dir.File("local")), "cabinet bytes");
+}
+
+// Scratch files of a run that was killed (a download, a pack, an unpack)
+// are removed by the next run of the job; other files, and a scratch file
+// that a living writer holds, stay.
+TEST_F(FileTransportTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  const Names leftovers = {"kst02S.02S.part-4242-0-17", "kst02S.dat.aB3xYz_", "kst01M.01M.Qw12Er_"};
+  for (const std::string& name : leftovers) WriteFile(Local(1001) + name, "left behind");
+  for (const char* name : {"notes.part-one", "keep.txt", "short_"}) WriteFile(Local(1001) + name, "mine");
+  WriteFile(Local(1001) + "kst03S.03S.part-1-2-3", "still being written");
+  int held = open((Local(1001) + "kst03S.03S.part-1-2-3").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(LockScratchFile(held));
+
+  Send(1002, "02S", "rows");
+  EXPECT_EQ(Receive(1001, "S"), Names{Local(1001) + "kst02S.dat"});
+  EXPECT_EQ(ListDir(Local(1001)),
+            (Names{"keep.txt", "kst02S.dat", "kst03S.03S.part-1-2-3", "notes.part-one", "short_"}));
+  close(held);
 }
 
 TEST_F(FileTransportTest, ACabinetHoldingAnotherNameThanItsExchangeFileIsRefused) {
@@ -170,7 +263,7 @@ TEST_F(FileTransportTest, ACabinetHoldingAnotherNameThanItsExchangeFileIsRefused
       << text;
   EXPECT_EQ(code, 11);
   EXPECT_EQ(ReadFile(Local(1001) + "kestrum.st"), "our index");
-  EXPECT_EQ(ListDir(Local(1001)), (Names{"kestrum.st", "kst02S.02S"}));
+  EXPECT_EQ(ListDir(Local(1001)), Names{"kestrum.st"});
 }
 
 TEST_F(FileTransportTest, ACabinetThatWouldUnpackTooLargeIsRefused) {
@@ -187,7 +280,7 @@ TEST_F(FileTransportTest, ACabinetThatWouldUnpackTooLargeIsRefused) {
   EXPECT_NE(text.find("would unpack to 2147483648 bytes, more than the 1073741824 allowed"), std::string::npos)
       << text;
   EXPECT_EQ(code, 11);
-  EXPECT_EQ(ListDir(Local(1001)), Names{"kst02S.02S"});
+  EXPECT_EQ(ListDir(Local(1001)), Names{});
 }
 
 // A mailbox file larger than any cabinet may be is refused before it is

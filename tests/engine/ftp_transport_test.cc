@@ -229,9 +229,9 @@ TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
   Names logged = log.WaitForLines(7);
   const std::string line = "Passed over mailbox file with unsafe name ; ";
   std::sort(logged.begin(), logged.end());
-  EXPECT_EQ(logged, (Names{"; 1001; " + line + "cr?.02S", "; 1001; " + line + "soh?.02S",
+  EXPECT_EQ(logged, (Names{"; 1001; " + line + "cr\\r.02S", "; 1001; " + line + "soh\\x01.02S",
                            "; 1001; " + line + "sub\\kst03S.03S", "; 1001; " + line + "x..02S",
-                           "; 1002; " + line + "cr?.02S", "; 1002; " + line + "soh?.02S",
+                           "; 1002; " + line + "cr\\r.02S", "; 1002; " + line + "soh\\x01.02S",
                            "; 1002; " + line + "x..02S"}));
 }
 
@@ -286,7 +286,7 @@ TEST_F(FtpTransportTest, FailuresEndTheTransferWithTheServersReason) {
          WriteFile(Mailbox() + "/kst03S.03S", "VOREPL_ID;NAME\n");
        },
        CTransport::kReceive, [&] { return "Error decompressing file " + Local(1001) + "kst03S.03S: "; }, "not a valid cabinet",
-       11, Names{"kst02S.dat", "kst03S.03S"}},
+       11, Names{"kst02S.dat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,9 +1,17 @@
 #include "platform/file_util.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/scratch_files.h"
 #include "support/temp_dir.h"
 
 namespace kestrum {
@@ -19,6 +27,23 @@ TEST(FileUtil, AtomicWriteReplacesContentWithOwnerOnlyMode) {
   struct stat sb;
   ASSERT_EQ(stat(path.c_str(), &sb), 0);
   EXPECT_EQ(sb.st_mode & 0777, 0600u);
+}
+
+// A save that was killed leaves its scratch file; the next save of the same
+// file removes it, but not one a living save holds, nor another file's.
+TEST(FileUtil, AtomicWriteRemovesWhatAKilledWriteOfTheSameFileLeft) {
+  test::TempDir dir;
+  for (const char* name : {"doc.tmp-a1B2c3", "doc.tmp-held00", "other.tmp-a1B2c3", "doc.tmp-longer-name"})
+    ASSERT_TRUE(WriteFileAtomically(dir.File(name), "scratch", 0600).ok());
+  int held = open(dir.File("doc.tmp-held00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_TRUE(LockScratchFile(held));
+  ASSERT_TRUE(WriteFileAtomically(dir.File("doc"), "saved", 0600).ok());
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"doc", "doc.tmp-held00", "doc.tmp-longer-name", "other.tmp-a1B2c3"}));
+  close(held);
 }
 
 TEST(FileUtil, AtomicWriteIntoMissingDirectoryFailsWithPath) {

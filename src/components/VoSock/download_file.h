@@ -9,7 +9,9 @@ namespace kestrum {
 
 // The local file of a download: written under a temporary name beside its
 // path and put in place only when the whole file has arrived, so that a
-// failed download never leaves a cut file (nor spoils an earlier one).
+// failed download never leaves a cut file (nor spoils an earlier one). The
+// file is its owner's only (0600); what a killed earlier download of the
+// same path left is removed when the next one begins.
 class DownloadFile final {
  public:
   DownloadFile() = default;

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrum {
 
@@ -15,8 +16,16 @@ struct CLogEntry {
 
   // The line as the file holds it: "<time>; <job id>; <message>; <parameter>"
   // and CR LF; the "; " before the parameter is there also without one.
+  // Message and parameter are written as LogText gives them.
   std::string Line() const;
 };
+
+// `text` as a log line may hold it: control characters, which could end the
+// line and forge another (a partner's names and a server's replies reach
+// the log), are written as escapes: \r, \n and \t, other C0 characters and
+// DEL as \xHH, C1 characters and the Unicode line and paragraph separators
+// as \uHHHH. Everything else stays as it is.
+std::string LogText(std::string_view text);
 
 // `t` as local time in the 24-character form "Thu Dec 03 04:05:06 2026":
 // English names and a two-digit day whatever the user's locale.

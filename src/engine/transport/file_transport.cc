@@ -10,42 +10,13 @@
 #include <memory>
 
 #include "engine/transport/cabinet_packer.h"
+#include "engine/transport/mailbox_file.h"
 #include "engine/transport/transport_exp.h"
 #include "platform/file_util.h"
 #include "platform/status.h"
 
 namespace kestrum {
 
-namespace {
-
-// Copies `from` to `to`, replacing it, and flushes the copy to disk. A
-// failed copy removes what it wrote.
-Status CopyWholeFile(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Status::FromErrno("open " + from, errno);
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    Status st = Status::FromErrno("create " + to, errno);
-    ::close(in);
-    return st;
-  }
-  Status st = Status::Ok();
-  char buf[65536];
-  while (st.ok()) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) st = Status::FromErrno("read " + from, errno);
-    if (n <= 0) break;
-    st = WriteAll(out, std::string_view(buf, static_cast<size_t>(n)), to);
-  }
-  if (st.ok() && ::fsync(out) != 0) st = Status::FromErrno("flush " + to, errno);
-  if (::close(out) != 0 && st.ok()) st = Status::FromErrno("close " + to, errno);
-  ::close(in);
-  if (!st.ok()) ::unlink(to.c_str());
-  return st;
-}
-
-}  // namespace
 
 CFileTransport::CFileTransport(int jobId) : CTransport(jobId) {}
 
@@ -72,6 +43,7 @@ int CFileTransport::Connect(const char* address, const char* userName, const cha
 int CFileTransport::Transfer() {
   // An empty mailbox setting would put cabinets into the root directory.
   RequireRemoteDirectory();
+  RemoveLeftovers();
   if (GetDirection() == kSend) return Send();
   if (GetDirection() == kReceive) return Receive();
   return 1;
@@ -92,7 +64,8 @@ int CFileTransport::Send() {
   PackOrUnpack();
   std::string finalPath = MailboxPath(GetCurrentName() + GetTag());
   std::string tempPath = finalPath + "_";
-  Status st = CopyWholeFile(GetCabinetPath(), tempPath);
+  // Never written through whatever a partner put under the scratch name.
+  Status st = PlaceMailboxFile(GetCabinetPath(), tempPath);
   if (!st.ok()) throw CvoTransportExp("Unable to copy to " + tempPath + ": " + st.message(), 11);
   if (::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     int err = errno;
@@ -115,7 +88,7 @@ int CFileTransport::Receive() {
     throw CvoTransportExp("No files from slaves on remote mailbox " + MailboxDirectory(), 15);
   for (const std::string& name : names) {
     std::string localPath = LocalPath(name);
-    Status st = CopyWholeFile(MailboxPath(name), localPath);
+    Status st = FetchMailboxFile(MailboxPath(name), localPath, CCabinetPacker::kMaxCabinetBytes);
     if (!st.ok()) throw CvoTransportExp("Unable to copy to " + localPath + ": " + st.message(), 16);
     ReceiveCabinet(name);
   }
@@ -142,7 +115,8 @@ bool CFileTransport::FindMailboxFiles(const std::string& suffix, std::vector<std
     std::string name = e->d_name;
     if (!IsPartnerCabinet(name, suffix)) continue;
     struct stat sb;
-    if (::stat(MailboxPath(name).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
+    // A link is never followed: its target may be any file this job can read.
+    if (::lstat(MailboxPath(name).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
     // The copy comes before the unpack and its limit: a huge file would fill
     // the local disk first.
     if (refuseOversized && static_cast<uint64_t>(sb.st_size) > CCabinetPacker::kMaxCabinetBytes)

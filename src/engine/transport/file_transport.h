@@ -32,7 +32,8 @@ class CFileTransport final : public CTransport {
   std::string MailboxDirectory() const;
   // `name` inside the mailbox directory.
   std::string MailboxPath(const std::string& name) const;
-  // The plain names of regular mailbox files that end with `suffix`, sorted;
+  // The plain names of regular mailbox files (links are not followed) that
+  // end with `suffix`, sorted;
   // false with errno set when the directory cannot be read. With
   // `refuseOversized`, a file larger than a cabinet may be throws "Unable to
   // copy to " (16) before anything is fetched.

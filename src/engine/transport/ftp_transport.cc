@@ -77,6 +77,7 @@ int CFTPTransport::Connect(const char* address, const char* userName, const char
 
 int CFTPTransport::Transfer() {
   if (!client_ || client_->IsConnected() != S_OK) return 1;
+  RemoveLeftovers();
   EnterMailbox();
   if (GetDirection() == kSend) return Send();
   if (GetDirection() == kReceive) return Receive();

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "engine/services/activity_log.h"
 #include "engine/transport/cabinet_packer.h"
 #include "engine/transport/plain_name.h"
 #include "engine/transport/transport_exp.h"
+#include "platform/scratch_files.h"
 
 namespace kestrum {
 
@@ -62,8 +64,11 @@ int CTransport::PackOrUnpack() {
   std::string cabinetPath = LocalPath(currentName_);
   cabinetPath_.clear();
   // Only the exchange file the cabinet's name promises may come out of it.
-  if (!packer.UnpackFile(cabinetPath.c_str(), true, ExchangeNameFor(currentName_).c_str()))
+  if (!packer.UnpackFile(cabinetPath.c_str(), true, ExchangeNameFor(currentName_).c_str())) {
+    // The partner's copy stays in the mailbox; nothing of it stays here.
+    ::unlink(cabinetPath.c_str());
     throw CvoTransportExp("Error decompressing file " + cabinetPath + ": " + packer.Failure(), 11);
+  }
   return 0;
 }
 
@@ -73,9 +78,26 @@ void CTransport::ReceiveCabinet(const std::string& name) {
   fileList_.Add(std::make_unique<std::string>(LocalPath(ExchangeNameFor(name))));
 }
 
+void CTransport::RemoveLeftovers() const {
+  if (localDirectory_.empty()) return;
+  RemoveAbandonedScratchFiles(localDirectory_, [](std::string_view name) {
+    // A download's "<name>.part-<pid>-<n>-<n>".
+    size_t part = name.rfind(".part-");
+    if (part != std::string_view::npos && part > 0) {
+      std::string_view tail = name.substr(part + 6);
+      return !tail.empty() && tail.find_first_not_of("0123456789-") == std::string_view::npos;
+    }
+    // A pack's or unpack's "<name>.XXXXXX_".
+    if (name.size() < 9 || name.back() != '_' || name[name.size() - 8] != '.') return false;
+    std::string_view random = name.substr(name.size() - 7, 6);
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  });
+}
+
 bool CTransport::AcceptPartnerName(const std::string& name) const {
   if (IsPlainBaseName(name)) return true;
-  Log("Passed over mailbox file with unsafe name ", PrintableName(name));
+  Log("Passed over mailbox file with unsafe name ", name);
   return false;
 }
 

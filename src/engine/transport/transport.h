@@ -65,7 +65,8 @@ class CTransport {
   // "Error compressing file " (10) or "Error decompressing file " (11).
   int PackOrUnpack();
   // Unpacks the cabinet `name`, already fetched into the local directory,
-  // and lists the exchange file it gives.
+  // and lists the exchange file it gives. A cabinet that cannot be unpacked
+  // is removed.
   void ReceiveCabinet(const std::string& name);
   void ClearFileList() { fileList_.RemoveAll(); }
   // `name` inside the local directory.
@@ -77,6 +78,10 @@ class CTransport {
   // with `suffix` and is a plain file name (see AcceptPartnerName). An empty
   // suffix matches nothing, so that a send cannot empty the mailbox.
   bool IsPartnerCabinet(const std::string& name, std::string_view suffix) const;
+  // Removes from the local directory the scratch files that a killed earlier
+  // run left: downloads cut short (".part-"), packs and unpacks cut short
+  // (".XXXXXX_"). A job runs once at a time, so none of them is in use.
+  void RemoveLeftovers() const;
   // Throws "Unable to reach remote mailbox " (12) when no mailbox directory
   // is set: the cabinets would otherwise land wherever the path leads.
   void RequireRemoteDirectory() const;

@@ -76,10 +76,16 @@ TEST_F(FtpClientLimitsTest, DownloadsStopAtTheSizeLimit) {
       }
     });
     ASSERT_EQ(Connect(server), S_OK) << TakeErrorText();
+    // What a killed earlier download of the same file left.
+    std::ofstream(local_.File("big.cab.part-1-2-3")) << "left behind";
     HRESULT hr = Call(&IvoFTPClient::ReadFile, "big.cab", local_.File("big.cab"));
     EXPECT_EQ(hr, c.result) << HresultName(hr);
     if (c.result == S_OK) {
       EXPECT_EQ(std::filesystem::file_size(local_.File("big.cab")), c.size);
+      EXPECT_EQ(LocalNames(), std::vector<std::string>{"big.cab"});
+      EXPECT_EQ(std::filesystem::status(local_.File("big.cab")).permissions(),
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << "a partner's rows are the owner's only";
       std::filesystem::remove(local_.File("big.cab"));
     } else {
       EXPECT_NE(TakeErrorText().find("larger than 30000 bytes"), std::string::npos);
