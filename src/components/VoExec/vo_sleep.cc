@@ -1,0 +1,24 @@
+#include "components/VoExec/vo_sleep.h"
+
+#include "platform/com/thread_stop_slot.h"
+
+namespace kestrum {
+
+HRESULT CvoSleep::get_Timeout(int16_t* value) {
+  if (!value) return E_POINTER;
+  *value = timeout_;
+  return S_OK;
+}
+
+HRESULT CvoSleep::put_Timeout(int16_t value) {
+  timeout_ = value;
+  return S_OK;
+}
+
+HRESULT CvoSleep::Sleep() {
+  // A negative pause is none: it must never become an endless one.
+  if (timeout_ > 0) WaitForStopOr(-1, 0, timeout_);
+  return S_OK;
+}
+
+}  // namespace kestrum
