@@ -4,6 +4,7 @@
 
 #include "platform/com/com_runtime.h"
 #include "platform/com/error_info.h"
+#include "platform/com/variant.h"
 #include "platform/registry_store.h"
 #include "voexec_test.h"
 
