@@ -36,6 +36,10 @@ class ConsoleEngine : public JobSetStore {
   // Attach(nullptr) returns.
   virtual void Attach(UiQueue* queue) = 0;
 
+  // Called at least every 100 ms on the console's thread while New, Open
+  // or a stop-all waits for the engine.
+  virtual void SetPump(std::function<void()> pump) = 0;
+
   // What the enable rules need of the node `id`; none when it is not listed.
   virtual std::optional<NodeFacts> Facts(int id) = 0;
   // The node's name and retry values, read under the node's lock.

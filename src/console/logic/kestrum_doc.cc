@@ -24,6 +24,10 @@ bool KestrumDoc::SaveModified() {
 
 bool KestrumDoc::OnNew() {
   if (!SaveModified()) return false;
+  return New();
+}
+
+bool KestrumDoc::New() {
   Status status = store_.NewJobSet();
   if (!status.ok()) {
     prompts_.ShowError("Cannot make a new job set: " + status.message());

@@ -52,8 +52,10 @@ class KestrumDoc final {
   // When modified, asks whether to save: Yes saves (true only when saved),
   // No discards (true), Cancel answers false. Unmodified: true, unasked.
   bool SaveModified();
-  // SaveModified, then an empty job set; true when it was made.
+  // SaveModified, then New.
   bool OnNew();
+  // An empty job set, without asking; true when it was made.
+  bool New();
   // SaveModified, then Open.
   bool OnOpen(const std::string& path);
   // The job set at `path`, without asking; on failure shows the reason and

@@ -205,7 +205,7 @@ wxBitmap SplashBitmap() {
   dc.SetFont(wxFont(wxFontInfo(26).Bold()));
   dc.DrawText("Kestrum", 88, 30);
   dc.SetFont(wxFont(wxFontInfo(10)));
-  dc.DrawText("Keeps the tables of your databases in step", 90, 78);
+  dc.DrawText("Keeps database tables in step", 90, 78);
   dc.DrawText("Starting...", 24, 120);
   dc.SelectObject(wxNullBitmap);
   return bmp;

@@ -22,13 +22,14 @@ void KestrumApp::Configure(CommandLine line, std::unique_ptr<InstanceGuard> guar
 bool KestrumApp::OnInit() {
   SetAppName("Kestrum");
   SplashWindow::EnableSplash(line_.showSplash);
+  wxEvtHandler::AddFilter(&splashFilter_);
   engine_ = factory_();
   frame_ = new MainFrame(*engine_, ReadStartDirectory());
   frame_->SetAbandonHandler([this](const StopAllOutcome& outcome) { Abandon(outcome); });
   SetTopWindow(frame_);
   // A job set named on the command line that cannot be opened ends the
   // program, after the reason was shown.
-  const bool opened = line_.path.empty() ? frame_->Document().OnNew() : frame_->Document().Open(line_.path);
+  const bool opened = line_.path.empty() ? frame_->Document().New() : frame_->Document().Open(line_.path);
   frame_->DrainReports();
   frame_->UpdateTitle();
   if (!opened || line_.action == CommandLine::Action::kPrint) {
@@ -39,6 +40,9 @@ bool KestrumApp::OnInit() {
   }
   frame_->Show();
   frame_->Update();
+  // Shown after the frame, so that it lies above it also without a window
+  // manager to keep it there.
+  SplashWindow::ShowSplash(frame_);
   if (guard_) guard_->Listen([this] {
       if (frame_ != nullptr) frame_->RestoreFromTray();
     });
@@ -46,15 +50,11 @@ bool KestrumApp::OnInit() {
 }
 
 int KestrumApp::OnExit() {
+  wxEvtHandler::RemoveFilter(&splashFilter_);
   guard_.reset();
   frame_ = nullptr;
   engine_.reset();
   return openFailed_ ? 1 : 0;
-}
-
-int KestrumApp::FilterEvent(wxEvent& event) {
-  if (SplashWindow::SplashFilterEvent(event)) return Event_Processed;
-  return Event_Skip;
 }
 
 bool KestrumApp::OnExceptionInMainLoop() {

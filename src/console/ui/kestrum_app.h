@@ -7,6 +7,7 @@
 
 #include "console/logic/command_line.h"
 #include "console/logic/console_engine.h"
+#include "console/ui/splash_window.h"
 
 namespace kestrum::console {
 
@@ -25,7 +26,6 @@ class KestrumApp final : public wxApp {
 
   bool OnInit() override;
   int OnExit() override;
-  int FilterEvent(wxEvent& event) override;
   bool OnExceptionInMainLoop() override;
   void OnUnhandledException() override;
 
@@ -43,6 +43,7 @@ class KestrumApp final : public wxApp {
   std::unique_ptr<ConsoleEngine> engine_;
   MainFrame* frame_ = nullptr;
   bool openFailed_ = false;
+  SplashEventFilter splashFilter_;
 };
 
 wxDECLARE_APP(KestrumApp);

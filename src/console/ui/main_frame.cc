@@ -90,7 +90,6 @@ MainFrame::MainFrame(ConsoleEngine& engine, Result<std::string> startDir)
   UpdateTitle();
   engine_.Attach(&queue_);
   DrainReports();
-  SplashWindow::ShowSplash(this);
 }
 
 MainFrame::~MainFrame() {
@@ -353,8 +352,8 @@ void MainFrame::Processing(int id) {
 
 void MainFrame::OnNew(wxCommandEvent&) {
   Guarded([&] {
-    if (closing_) return;
-    doc_.OnNew();
+    if (closing_ || !doc_.SaveModified()) return;
+    WithWaitWindow([&] { doc_.New(); });
     DrainReports();
     UpdateTitle();
   });
@@ -367,7 +366,7 @@ void MainFrame::OnOpen(wxCommandEvent&) {
     if (!doc_.SaveModified()) return;
     wxFileDialog chooser(this, "Open", "", "", kFileFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK) return;
-    doc_.Open(chooser.GetPath().utf8_string());
+    WithWaitWindow([&] { doc_.Open(chooser.GetPath().utf8_string()); });
     DrainReports();
     UpdateTitle();
   });
@@ -382,8 +381,9 @@ void MainFrame::OnSave(wxCommandEvent&) {
 
 void MainFrame::OnDropFiles(wxDropFilesEvent& event) {
   Guarded([&] {
-    if (closing_ || event.GetNumberOfFiles() < 1) return;
-    doc_.OnOpen(event.GetFiles()[0].utf8_string());
+    if (closing_ || event.GetNumberOfFiles() < 1 || !doc_.SaveModified()) return;
+    const std::string path = event.GetFiles()[0].utf8_string();
+    WithWaitWindow([&] { doc_.Open(path); });
     DrainReports();
     UpdateTitle();
   });
@@ -411,6 +411,27 @@ void MainFrame::ShowContextMenu(wxPoint screenPoint) {
 void MainFrame::OnContextMenu(wxContextMenuEvent& event) {
   if (closing_) return;
   ShowContextMenu(event.GetPosition());
+}
+
+void MainFrame::WithWaitWindow(const std::function<void()>& action) {
+  auto* window = new WaitWindow(this);
+  {
+    wxWindowDisabler disabler(window);
+    window->ShowMessage(WaitWindow::kStopAllMessage);
+    engine_.SetPump([this, window] {
+      DrainReports();
+      window->Pump();
+    });
+    try {
+      action();
+    } catch (...) {
+      engine_.SetPump(nullptr);
+      window->Destroy();
+      throw;
+    }
+    engine_.SetPump(nullptr);
+  }
+  window->Destroy();
 }
 
 StopAllOutcome MainFrame::StopAllWithWaitWindow() {

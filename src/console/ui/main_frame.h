@@ -89,6 +89,9 @@ class MainFrame final : public wxFrame, private DocumentPrompts {
   void Processing(int id);
   // Stops every job behind the wait window; answers how it ended.
   StopAllOutcome StopAllWithWaitWindow();
+  // Runs `action` (New, Open) behind the wait window: the engine stops
+  // every job first, and the window stays painted meanwhile.
+  void WithWaitWindow(const std::function<void()>& action);
 
   // DocumentPrompts
   Answer AskSaveChanges(const std::string& title) override;

@@ -80,21 +80,29 @@ void PropertySheetDialog::OnPageChanging(wxBookCtrlEvent& event) {
   const int leaving = event.GetOldSelection();
   if (leaving >= 0 && static_cast<size_t>(leaving) < pages_.size() && !pages_[leaving]->CheckControls(true)) {
     event.Veto();
+    // GTK may show the other page all the same: the page with the bad
+    // value is shown again once the change is over.
+    CallAfter([this, leaving] {
+      if (book_->GetSelection() != leaving) book_->ChangeSelection(leaving);
+    });
   }
 }
 
 void PropertySheetDialog::OnOk(wxCommandEvent&) {
+  if (CommitPages()) EndModal(wxID_OK);
+}
+
+bool PropertySheetDialog::CommitPages() {
   for (size_t i = 0; i < pages_.size(); ++i) {
     // The page is shown first, so its message points at a visible control.
     if (!pages_[i]->CheckControls(false)) {
       if (book_->GetSelection() != static_cast<int>(i)) book_->ChangeSelection(i);
       pages_[i]->CheckControls(true);
-      return;
+      return false;
     }
   }
   for (PropertyPage* page : pages_) page->SaveControls();
-  if (!Apply()) return;
-  EndModal(wxID_OK);
+  return Apply();
 }
 
 }  // namespace kestrum::console

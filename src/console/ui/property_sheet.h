@@ -68,6 +68,10 @@ class PropertySheetDialog : public wxDialog {
   // Lays the dialog out once every page is added.
   void FinishLayout();
   PropertyPage* Page(size_t index) const { return pages_.at(index); }
+  // What OK does short of closing: checks every page (a bad value selects
+  // its page, shows why and answers false, writing nothing), then saves
+  // every page and applies; true when the dialog may close.
+  bool CommitPages();
   size_t PageCount() const { return pages_.size(); }
 
  protected:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -33,6 +34,15 @@ class SplashWindow final : public wxFrame {
 
   wxBitmap bitmap_;
   wxTimer timer_;
+};
+
+// Hands every event to SplashFilterEvent first; the application installs
+// one for its whole life.
+class SplashEventFilter final : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    return SplashWindow::SplashFilterEvent(event) ? Event_Processed : Event_Skip;
+  }
 };
 
 }  // namespace kestrum::console

@@ -18,6 +18,8 @@ class TrayIcon final : public wxTaskBarIcon {
   // Removes the icon if it is present.
   void Remove();
   bool IsPresent() const { return present_; }
+  // The icon's menu as a right click shows it; the caller owns it.
+  wxMenu* MakeMenu() { return CreatePopupMenu(); }
 
  protected:
   wxMenu* CreatePopupMenu() override;

@@ -37,6 +37,7 @@ void WaitWindow::ShowMessage(const std::string& message) {
 
 void WaitWindow::SetDetail(const std::string& detail) {
   detail_->SetLabel(detail);
+  detail_->Wrap(FromDIP(360));
   GetSizer()->Fit(this);
   CentreOnScreen();
   Pump();

@@ -1,0 +1,101 @@
+#include "gui_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace kestrum::test {
+namespace {
+
+TempDir* g_home = nullptr;
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE() << "toolkit assertion at " << file.utf8_string() << ":" << line << " in "
+                << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+void SetUpEnvironment() {
+  g_home = new TempDir;  // lives as long as the process
+  const std::string& h = g_home->path();
+  for (const char* sub : {"/config", "/data", "/cache", "/state", "/run"}) mkdir((h + sub).c_str(), 0700);
+  setenv("HOME", h.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", (h + "/state").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (h + "/run").c_str(), 1);
+  setenv("KESTRUM_REGISTRY", (h + "/registry.db").c_str(), 1);
+  // No session bus: GTK must not wait for accessibility services.
+  setenv("NO_AT_BRIDGE", "1", 1);
+}
+
+}  // namespace
+
+bool StartGui() {
+  static bool started = false;
+  if (started) return true;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    ADD_FAILURE() << "DISPLAY is not set: scripts/test starts an Xvfb for these tests";
+    return false;
+  }
+  SetUpEnvironment();
+  static int argc = 1;
+  static char name[] = "console_gui_tests";
+  static char* argv[] = {name, nullptr};
+  wxApp::SetInstance(new wxApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    ADD_FAILURE() << "the toolkit did not start on display " << display;
+    return false;
+  }
+  wxSetAssertHandler(FailOnAssert);
+  // Events are handled through an event loop of the test's own.
+  static wxGUIEventLoop* loop = new wxGUIEventLoop;
+  wxEventLoopBase::SetActive(loop);
+  started = true;
+  return true;
+}
+
+const std::string& GuiHome() { return g_home->path(); }
+
+namespace {
+void PumpOnce() {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (loop != nullptr) {
+    while (loop->Pending()) loop->Dispatch();
+  }
+  if (wxTheApp != nullptr) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+}
+}  // namespace
+
+void Pump(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    PumpOnce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    PumpOnce();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace kestrum::test

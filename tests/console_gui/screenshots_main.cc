@@ -1,0 +1,186 @@
+// console_screenshots DIR: runs the console's windows on the display in
+// DISPLAY with a demo job set and writes PNG pictures of them into DIR, for
+// a person to look at (scripts/screenshots runs it under Xvfb).
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "console/binding/engine_binding.h"
+#include "console/ui/about_dialog.h"
+#include "console/ui/job_properties_dialog.h"
+#include "console/ui/kestrum_view.h"
+#include "console/ui/main_frame.h"
+#include "console/ui/splash_window.h"
+#include "console/ui/wait_window.h"
+#include "engine/job_set_document.h"
+#include "engine/log_text_params.h"
+#include "gui_session.h"
+#include "platform/text_field.h"
+#include "support/test_files.h"
+
+namespace kestrum::console {
+namespace {
+
+std::string g_out;
+
+// GTK 3 cannot read back what other windows cover: ImageMagick's import
+// takes the picture from the X server.
+void Capture(const wxRect& rect, const std::string& name) {
+  const std::string path = g_out + "/" + name;
+  std::vector<std::string> argv = {"import", "-window", "root", "-crop",
+                                   std::to_string(rect.width) + "x" + std::to_string(rect.height) + "+" +
+                                       std::to_string(rect.x) + "+" + std::to_string(rect.y),
+                                   "+repage", path};
+  std::string output;
+  if (test::RunTool(argv, &output) != 0) {
+    std::fprintf(stderr, "console_screenshots: cannot write %s: %s\n", path.c_str(), output.c_str());
+    std::exit(1);
+  }
+  std::printf("%s\n", path.c_str());
+}
+
+void CaptureWindow(wxWindow* w, const std::string& name) {
+  w->Raise();
+  w->Refresh();
+  w->Update();
+  test::Pump(400);
+  Capture(w->GetScreenRect(), name);
+}
+
+void WriteDemoJobSet(const std::string& path, const std::string& dir) {
+  struct Demo {
+    int id;
+    const char* name;
+    std::vector<int> actions;
+  };
+  const Demo demos[] = {
+      {1001, "Master", {16, 45, 16}},
+      {1002, "Slave", {16, 45}},
+      {1003, "Nightly export of the order and invoice tables", {16}},
+  };
+  JobSetDocument doc;
+  for (const Demo& d : demos) {
+    StoredJob job;
+    job.identity.SetId(d.id);
+    job.identity.SetName(d.name);
+    job.record.identity = job.identity;
+    for (int action : d.actions) {
+      std::unique_ptr<CParamRecord> record;
+      if (action == 16) {
+        auto text = std::make_unique<CLogTextParams>();
+        CopyToField(text->text, CLogTextParams::kTextWidth, std::string(d.name) + " ran");
+        record = std::move(text);
+      }
+      job.record.actions.push_back(std::make_unique<CJobAction>(action, std::move(record)));
+    }
+    const std::string local = dir + "/MBox" + std::to_string(d.id) + "/";
+    CopyToField(job.record.settings.localDir, CJobSettings::kLocalDirWidth, local);
+    doc.jobs.push_back(std::move(job));
+  }
+  Status st = doc.SaveFile(path);
+  if (!st.ok()) {
+    std::fprintf(stderr, "console_screenshots: %s\n", st.message().c_str());
+    std::exit(1);
+  }
+}
+
+int Main() {
+  SplashWindow::EnableSplash(true);
+  auto engine = MakeEngineBinding();
+  auto* frame = new MainFrame(*engine, Result<std::string>(test::GuiHome()));
+  const std::string jobs = test::GuiHome() + "/demo.kst";
+  WriteDemoJobSet(jobs, test::GuiHome());
+  frame->Document().Open(jobs);
+  frame->UpdateTitle();
+  frame->SetSize(wxRect(20, 20, 700, 500));
+  frame->Show();
+  test::Pump(1500);
+  frame->DrainReports();
+  KestrumView& view = frame->View();
+
+  // Every state image: a busy job with its running action, a stopped job,
+  // a job whose stop is pending; the services show started and, for the
+  // member services, started while marked.
+  view.Apply(NodeStateChanged{1001, 0, "Master", {12, 340, 25, 3}});
+  view.Apply(ActionProgress{1001, 1, true});
+  view.Apply(NodeStateChanged{1002, 6, "Slave", {11, 2147483647, 0, 18}});
+  view.Apply(NodeStateChanged{1003, 1, "Nightly export of the order and invoice tables", {0, 0, 0, 0}});
+  view.Expand(view.ItemOfNode(1001));
+  view.Expand(view.ItemOfNode(1002));
+  view.SelectItem(view.ItemOfNode(1001));
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  CaptureWindow(frame, "main-tree.png");
+
+  // The context menu, opened by a right click on "Slave".
+  wxRect rect;
+  view.GetBoundingRect(view.ItemOfNode(1002), rect, true);
+  wxUIActionSimulator sim;
+  sim.MouseMove(view.ClientToScreen(wxPoint(rect.x + 10, rect.y + rect.height / 2)));
+  test::Pump(100);
+  wxTimer timer;
+  bool done = false;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxRect area = frame->GetScreenRect();
+    area.height += 200;
+    Capture(area, "context-menu.png");
+    wxUIActionSimulator keys;
+    keys.Char(WXK_ESCAPE);
+    done = true;
+  });
+  timer.StartOnce(800);
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  test::PumpUntil([&] { return done; }, 5000);
+  test::Pump(300);
+
+  std::optional<NodeSettings> settings = engine->ReadSettings(1001);
+  {
+    JobPropertiesDlg dialog(frame, *settings);
+    dialog.Show();
+    CaptureWindow(&dialog, "job-properties.png");
+    dialog.Book()->SetSelection(1);
+    CaptureWindow(&dialog, "job-recovery.png");
+    dialog.Hide();
+  }
+  {
+    AboutDialog about(frame);
+    about.Show();
+    CaptureWindow(&about, "about.png");
+    about.Hide();
+  }
+
+  SplashWindow::ShowSplash(frame);
+  if (SplashWindow::Current() != nullptr) CaptureWindow(SplashWindow::Current(), "splash.png");
+  SplashWindow::HideSplash();
+
+  {
+    auto* wait = new WaitWindow(frame);
+    wait->ShowMessage(WaitWindow::kStopAllMessage);
+    CaptureWindow(wait, "wait-window.png");
+    wait->SetDetail("Still running: Master, Nightly export of the order and invoice tables. Kestrum ends without them.");
+    CaptureWindow(wait, "wait-window-timed-out.png");
+    wait->Destroy();
+  }
+
+  frame->Document().SetModified(false);
+  frame->Close(true);
+  test::Pump(500);
+  engine.reset();
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrum::console
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: console_screenshots DIRECTORY\n");
+    return 2;
+  }
+  std::filesystem::create_directories(argv[1]);
+  kestrum::console::g_out = std::filesystem::absolute(argv[1]).string();
+  if (!kestrum::test::StartGui()) return 1;
+  return kestrum::console::Main();
+}
