@@ -17,6 +17,16 @@ namespace {
 
 TempDir* g_home = nullptr;
 
+// Ends the toolkit after the last test, so its modules free what they hold.
+class GuiEnvironment final : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (wxTheApp == nullptr) return;
+    wxEventLoopBase::SetActive(nullptr);
+    wxEntryCleanup();
+  }
+};
+
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                   const wxString& msg) {
   ADD_FAILURE() << "toolkit assertion at " << file.utf8_string() << ":" << line << " in "
@@ -58,6 +68,7 @@ bool StartGui() {
     return false;
   }
   wxSetAssertHandler(FailOnAssert);
+  ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
   // Events are handled through an event loop of the test's own.
   static wxGUIEventLoop* loop = new wxGUIEventLoop;
   wxEventLoopBase::SetActive(loop);

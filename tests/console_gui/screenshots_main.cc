@@ -1,6 +1,7 @@
 // console_screenshots DIR: runs the console's windows on the display in
 // DISPLAY with a demo job set and writes PNG pictures of them into DIR, for
 // a person to look at (scripts/screenshots runs it under Xvfb).
+#include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -182,5 +183,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(argv[1]);
   kestrum::console::g_out = std::filesystem::absolute(argv[1]).string();
   if (!kestrum::test::StartGui()) return 1;
-  return kestrum::console::Main();
+  const int status = kestrum::console::Main();
+  wxEntryCleanup();
+  return status;
 }

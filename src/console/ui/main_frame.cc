@@ -84,7 +84,7 @@ MainFrame::MainFrame(ConsoleEngine& engine, Result<std::string> startDir)
   MakeStatusBar();
   view_ = new KestrumView(this);
   BindCommands();
-  tray_ = std::make_unique<TrayIcon>(*this);
+  tray_ = std::make_unique<TrayIcon>([this] { RestoreFromTray(); });
   tray_->Create();
   DragAcceptFiles(true);
   UpdateTitle();

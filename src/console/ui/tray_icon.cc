@@ -4,11 +4,10 @@
 
 #include "console/logic/command_ids.h"
 #include "console/ui/art.h"
-#include "console/ui/main_frame.h"
 
 namespace kestrum::console {
 
-TrayIcon::TrayIcon(MainFrame& frame) : frame_(frame) {
+TrayIcon::TrayIcon(std::function<void()> restore) : restore_(std::move(restore)) {
   Bind(wxEVT_TASKBAR_LEFT_DCLICK, &TrayIcon::OnDoubleClick, this);
   Bind(wxEVT_MENU, &TrayIcon::OnRestore, this, kCmdRestore);
 }
@@ -30,8 +29,8 @@ wxMenu* TrayIcon::CreatePopupMenu() {
   return menu;
 }
 
-void TrayIcon::OnDoubleClick(wxTaskBarIconEvent&) { frame_.RestoreFromTray(); }
+void TrayIcon::OnDoubleClick(wxTaskBarIconEvent&) { restore_(); }
 
-void TrayIcon::OnRestore(wxCommandEvent&) { frame_.RestoreFromTray(); }
+void TrayIcon::OnRestore(wxCommandEvent&) { restore_(); }
 
 }  // namespace kestrum::console

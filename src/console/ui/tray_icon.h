@@ -2,9 +2,9 @@
 
 #include <wx/taskbar.h>
 
-namespace kestrum::console {
+#include <functional>
 
-class MainFrame;
+namespace kestrum::console {
 
 // The console's icon in the notification area, tip "Kestrum": its menu
 // holds "Restore", and a double click restores the main window as well.
@@ -12,7 +12,8 @@ class TrayIcon final : public wxTaskBarIcon {
  public:
   static constexpr const char* kTip = "Kestrum";
 
-  explicit TrayIcon(MainFrame& frame);
+  // `restore` brings the main window back.
+  explicit TrayIcon(std::function<void()> restore);
   // Adds the icon; false when the desktop refused it.
   bool Create();
   // Removes the icon if it is present.
@@ -28,7 +29,7 @@ class TrayIcon final : public wxTaskBarIcon {
   void OnDoubleClick(wxTaskBarIconEvent& event);
   void OnRestore(wxCommandEvent& event);
 
-  MainFrame& frame_;
+  std::function<void()> restore_;
   bool present_ = false;
 };
 

@@ -36,7 +36,8 @@ void WaitWindow::ShowMessage(const std::string& message) {
 }
 
 void WaitWindow::SetDetail(const std::string& detail) {
-  detail_->SetLabel(detail);
+  detailText_ = detail;
+  detail_->SetLabel(wxString::FromUTF8(detail));
   detail_->Wrap(FromDIP(360));
   GetSizer()->Fit(this);
   CentreOnScreen();

@@ -21,10 +21,13 @@ class WaitWindow final : public wxDialog {
   void Pump();
   // Adds a line below the message (the jobs still running).
   void SetDetail(const std::string& detail);
+  // The line below the message, as given (the window wraps it).
+  const std::string& Detail() const { return detailText_; }
 
  private:
   wxStaticText* message_;
   wxStaticText* detail_;
+  std::string detailText_;
 };
 
 }  // namespace kestrum::console
