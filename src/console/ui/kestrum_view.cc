@@ -7,7 +7,7 @@ namespace {
 
 class ItemData final : public wxTreeItemData {
  public:
-  explicit ItemData(long value) : value(value) {}
+  explicit ItemData(long data) : value(data) {}
   long value;
 };
 
