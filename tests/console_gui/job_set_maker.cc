@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/job_set_document.h"
-#include "engine/log_text_params.h"
+#include "engine/document/job_set_document.h"
+#include "engine/record/log_text_params.h"
 #include "platform/text_field.h"
 
 namespace kestrum::test {

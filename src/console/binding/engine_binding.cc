@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "console/logic/ui_queue.h"
-#include "engine/engine_context.h"
-#include "engine/job.h"
-#include "engine/job_manager.h"
-#include "engine/job_set_document.h"
-#include "engine/node_service.h"
-#include "engine/node_state_listener.h"
-#include "engine/node_tree.h"
-#include "engine/trigger_kind.h"
+#include "engine/manager/engine_context.h"
+#include "engine/job/job.h"
+#include "engine/manager/job_manager.h"
+#include "engine/document/job_set_document.h"
+#include "engine/node/node_service.h"
+#include "engine/node/node_state_listener.h"
+#include "engine/manager/node_tree.h"
+#include "engine/node/trigger_kind.h"
 #include "platform/text_field.h"
 
 namespace kestrum::console {
