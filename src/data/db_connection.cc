@@ -9,6 +9,7 @@
 #include "data/table_list.h"
 #include "data/vo_db_exp.h"
 #include "data/registry_repl_counters.h"
+#include "platform/crash_point.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -53,9 +54,10 @@ int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPat
   return TablesToFile(exchangePath, idIndexPath, counters, since);
 }
 
-int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath) {
+int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath,
+                                const BeforeSequence& beforeSequence) {
   RegistryReplCounters counters(keyPath ? keyPath : "");
-  return FileToTables(exchangePath, idIndexPath, counters);
+  return FileToTables(exchangePath, idIndexPath, counters, beforeSequence);
 }
 
 int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPath, ReplCounters& counters,
@@ -106,8 +108,10 @@ int CDBConnection::TablesToFile(const char* exchangePath, const char* idIndexPat
   return kExportWritten;
 }
 
-int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, ReplCounters& counters) {
+int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPath, ReplCounters& counters,
+                                const BeforeSequence& beforeSequence) {
   error_.clear();
+  skipped_.clear();
   CReplTable* table = GetTable();
   const std::string path = exchangePath ? exchangePath : "";
   if (table == nullptr) return Fail(kImportTableFailed, "the connection has no table object to import with");
@@ -134,6 +138,10 @@ int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPat
                         " cannot be read: " + applied.status().message());
   if (static_cast<uint32_t>(sequence) <= static_cast<uint32_t>(*applied)) {
     table->Close();
+    // Both numbers, so that a sender whose counters were lost shows as such.
+    skipped_ = "the exchange file " + path + " from database " + sender + " carries the sequence number " +
+               std::to_string(sequence) + ", but number " + std::to_string(*applied) +
+               " from that database was applied before; the file is skipped";
     return kImportAppliedBefore;
   }
 
@@ -157,15 +165,27 @@ int CDBConnection::FileToTables(const char* exchangePath, const char* idIndexPat
     throw;
   }
   table->Close();
-  // Only now is the file applied: a file whose import failed comes again.
+  // Every step from here on can be run again: until its sequence number is
+  // stored, the file is applied anew by the next receive, which changes no
+  // row, notes the same ids and settles the same dates. A process killed
+  // between the steps therefore loses nothing.
+  CrashPoint("import-committed");
+  if (Status st = table->InstallImportedIds(); !st.ok())
+    throw CvoDBExp("the rows of " + path + " were applied, but the id index cannot take their ids: " +
+                       st.message() + "; the file is applied again by the next receive",
+                   14);
+  CrashPoint("import-ids-noted");
+  if (beforeSequence) {
+    if (Status st = beforeSequence(GetSinceTime()); !st.ok())
+      throw CvoDBExp("the rows of " + path + " were applied, but " + st.message() +
+                         "; the file is applied again by the next receive",
+                     14);
+  }
+  CrashPoint("import-dates-settled");
+  // Stored last: only now is the file applied.
   if (Status st = counters.Write(sender, sequence); !st.ok())
     throw CvoDBExp("the rows of " + path + " were applied, but its sequence number " + std::to_string(sequence) +
-                       " cannot be stored: " + st.message() +
-                       " (applying the file again changes nothing)",
-                   14);
-  if (Status st = table->InstallImportedIds(); !st.ok())
-    throw CvoDBExp("the rows of " + path + " were applied, but the id index cannot take the ids of the rows " +
-                       "inserted: " + st.message() + "; a deletion of these rows may not be sent",
+                       " cannot be stored: " + st.message() + " (applying the file again changes nothing)",
                    14);
   return kImportApplied;
 }

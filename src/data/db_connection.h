@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,17 +51,28 @@ class CDBConnection : public CatalogueSource, public ReplTransactions, public Re
   // Deletes the table object and disconnects.
   void Close();
 
+  // What an import runs after its commit and before it stores the
+  // sender's sequence number, given the file's since-time: the caller's
+  // own bookkeeping of the file (its run dates). It must be repeatable.
+  using BeforeSequence = std::function<Status(const std::string& sinceTime)>;
+
   // Applies the exchange file at `exchangePath` in one transaction (see
-  // ImportResult). LastError() says why when the answer is 2 or -1;
-  // errors of the database are thrown as CvoDBExp after the rollback.
-  [[nodiscard]] int FileToTables(const char* exchangePath, const char* idIndexPath, ReplCounters& counters);
+  // ImportResult). LastError() says why when the answer is 2 or -1, and
+  // Skipped() why it was 1; errors of the database are thrown as CvoDBExp
+  // after the rollback. After the commit come the ids of the file's rows
+  // (into the id index), then `beforeSequence`, then the sender's sequence
+  // number: a process killed between them leaves the file to be applied
+  // again, which completes the work.
+  [[nodiscard]] int FileToTables(const char* exchangePath, const char* idIndexPath, ReplCounters& counters,
+                                 const BeforeSequence& beforeSequence = {});
   // Writes the rows of the selected tables changed at or after `since`,
   // and the ids deleted since the last export, into a new exchange file
   // (see ExportResult). DatabaseId must be set first.
   [[nodiscard]] int TablesToFile(const char* exchangePath, const char* idIndexPath, ReplCounters& counters,
                                  const char* since);
   // The two above with the counters of the registry key at `keyPath`.
-  [[nodiscard]] int FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath);
+  [[nodiscard]] int FileToTables(const char* exchangePath, const char* idIndexPath, const char* keyPath,
+                                 const BeforeSequence& beforeSequence = {});
   [[nodiscard]] int TablesToFile(const char* exchangePath, const char* idIndexPath, const char* keyPath,
                                  const char* since);
 
@@ -72,6 +84,9 @@ class CDBConnection : public CatalogueSource, public ReplTransactions, public Re
   [[nodiscard]] int CommitIdIndex();
   // Why the last export or import answered 2 or -1.
   const std::string& LastError() const { return error_; }
+  // Why the last import answered 1: the file's sequence number and the one
+  // applied before from its sender.
+  const std::string& Skipped() const { return skipped_; }
 
   // The primitives of a back-end.
   // Connects with `info`: 0 when connected; throws CvoDBExp (code 1) with
@@ -100,6 +115,7 @@ class CDBConnection : public CatalogueSource, public ReplTransactions, public Re
   std::unique_ptr<CReplTable> table_;
   CTableList* table_list_ = nullptr;
   std::string error_;
+  std::string skipped_;
 };
 
 }  // namespace kestrum

@@ -1,5 +1,6 @@
 #include "data/repl_table.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -22,6 +23,16 @@ namespace {
 // The new id index is written here and renamed into place once complete,
 // so that a commit can never install a partial one, even after a crash.
 std::string PartPath(const std::string& path) { return path + ".part"; }
+
+// Column names compare as databases compare them: without regard to case.
+bool SameColumnName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -50,7 +61,7 @@ void CReplTable::Attach(const std::string& idIndexPath, ReplCounters* counters) 
   counters_ = counters;
   error_.clear();
   since_time_.clear();
-  inserted_ids_.clear();
+  noted_ids_.clear();
   imported_index_path_.clear();
   imported_index_bytes_.clear();
   ClearTable();
@@ -132,6 +143,15 @@ int CReplTable::FileToTable(const std::string& name) {
     return -1;
   }
   columns_ = section_->columns();
+  // A column named twice would be stored from one value and matched by the
+  // other: the row could land under one id and be indexed under another.
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameColumnName(columns_[i].name, columns_[j].name))
+        return Fail("the section of table " + name + " names the column " + columns_[i].name +
+                    " twice; table " + name + " is refused");
+    }
+  }
   int idIndex = -1;
   int updIndex = -1;
   for (size_t i = 0; i < columns_.size(); ++i) {
@@ -197,7 +217,7 @@ Status CReplTable::FinishIdIndex() {
 Status CReplTable::PrepareImportedIds() {
   imported_index_path_.clear();
   imported_index_bytes_.clear();
-  if (inserted_ids_.empty()) return Status::Ok();
+  if (noted_ids_.empty()) return Status::Ok();
   const std::string target = Exists(new_id_index_path_) ? new_id_index_path_ : id_index_path_;
   std::string bytes;
   std::unique_ptr<IdIndexReader> index;
@@ -211,11 +231,11 @@ Status CReplTable::PrepareImportedIds() {
     index = std::move(*opened);
     bytes = index->bytes();
   } else {
-    bytes = IdIndexHead(inserted_ids_.begin()->first);
+    bytes = IdIndexHead(noted_ids_.begin()->first);
   }
   // A later block of the same name takes the place of an earlier one, so
   // each table's ids, old and new, are appended as one block.
-  for (const auto& [name, ids] : inserted_ids_) {
+  for (const auto& [name, ids] : noted_ids_) {
     CIdSet all;
     if (index) index->ReadTable(name, &all);
     for (int32_t id : ids) all.Add(id);
@@ -235,7 +255,7 @@ Status CReplTable::InstallImportedIds() {
   Status st = WriteFileAtomically(imported_index_path_, imported_index_bytes_, 0644);
   imported_index_path_.clear();
   imported_index_bytes_.clear();
-  inserted_ids_.clear();
+  noted_ids_.clear();
   return st;
 }
 
@@ -247,8 +267,21 @@ int CReplTable::CommitIdIndex() {
   return 0;
 }
 
-int CReplTable::NextReplId(const std::string& name, int count) {
-  Result<int> last = counters_ ? counters_->Increment(name, count) : Result<int>(Status::Error("the job has no counters"));
+int CReplTable::NextReplId(const std::string& name, int count, int floor) {
+  if (counters_ == nullptr) throw CvoDBExp("the id counter of table " + name + " cannot be raised: the job has no counters", 11);
+  if (floor > 0) {
+    Result<int> stored = counters_->Read(name);
+    if (!stored.ok())
+      throw CvoDBExp("the id counter of table " + name + " cannot be read: " + stored.status().message(), 11);
+    // Raised by the difference, so that the raise never lowers what another
+    // reservation made meanwhile.
+    if (*stored < floor) {
+      Result<int> raised = counters_->Increment(name, floor - *stored);
+      if (!raised.ok())
+        throw CvoDBExp("the id counter of table " + name + " cannot be raised: " + raised.status().message(), 11);
+    }
+  }
+  Result<int> last = counters_->Increment(name, count);
   if (!last.ok())
     throw CvoDBExp("the id counter of table " + name + " cannot be raised: " + last.status().message(), 11);
   return *last - count + 1;
@@ -271,9 +304,19 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
   Result<std::vector<ReplRowKey>> rows = FindRowsWithoutId(name);
   if (int r = Check(rows.status(), "table " + name + ": rows cannot be given ids: ", 11); r != 0) return r;
   if (rows->empty()) return 0;
+  // A counter lost, or restored from an old copy, would hand out ids that
+  // rows of this database already carry: the highest of them is the floor.
+  CIdSet present;
+  if (int r = Check(CollectIds(name, &present), "table " + name + ": the ids cannot be read: ", 16); r != 0) return r;
+  const int32_t own = (databaseId[0] - '0') * 10 + (databaseId[1] - '0');
+  int floor = 0;
+  present.Reset();
+  for (int32_t id = present.Next(); id != -1; id = present.Next()) {
+    if (id % 100 == own && id / 100 > floor) floor = id / 100;
+  }
   // One block of counter values for all rows, so that the counter is
   // written once per table, not once per row.
-  const int first = NextReplId(name, static_cast<int>(rows->size()));
+  const int first = NextReplId(name, static_cast<int>(rows->size()), floor);
   if (Status st = transactions_.BeginTrans(); !st.ok())
     return Fail("a transaction cannot be started to give ids: " + st.message());
   try {
@@ -365,10 +408,14 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
     const int32_t id = *ParseId(row[idIndex]);
     Result<std::optional<std::string>> stored = FindUpdateTime(id);
     if (int r = Check(stored.status(), what, 14); r != 0) return r;
+    // Every row of the file is present once this import is committed,
+    // whether it was inserted, updated or already there: each id is noted
+    // for the id index, so that an import run again after a crash (which
+    // inserts nothing) still gets them there.
+    noted_ids_[name].push_back(id);
     if (!stored->has_value()) {
       if (int r = Check(InsertRow(row), what, 14); r != 0) return r;
       ++statistics_.RowsInserted;
-      inserted_ids_[name].push_back(id);
       continue;
     }
     // A stored time that is NULL reads as empty: any valid time is later.

@@ -78,8 +78,9 @@ class CReplTable {
   [[nodiscard]] Status FinishIdIndex();
   // After the last table of an import, before its commit: prepares the id
   // index that the next export compares with (the new one when there is
-  // one, else the current one) to hold the ids of the rows the import
-  // inserted. InstallImportedIds writes it, after the commit.
+  // one, else the current one) to hold the ids of every row of the file,
+  // all present after the import. InstallImportedIds writes it, after the
+  // commit; both are repeatable, as a file applied again notes the same ids.
   [[nodiscard]] Status PrepareImportedIds();
   [[nodiscard]] Status InstallImportedIds();
 
@@ -89,9 +90,10 @@ class CReplTable {
   [[nodiscard]] int CommitIdIndex();
 
   // Reserves `count` consecutive counter values for new ids of table
-  // `name` and answers the first; the stored counter is the last. Throws
-  // CvoDBExp (code 11) when the counter cannot be raised.
-  [[nodiscard]] int NextReplId(const std::string& name, int count = 1);
+  // `name` and answers the first; the stored counter is the last. A stored
+  // counter below `floor` is first raised to it. Throws CvoDBExp (code 11)
+  // when the counter cannot be read or raised.
+  [[nodiscard]] int NextReplId(const std::string& name, int count = 1, int floor = 0);
   // The VOREPL_ID of counter value `counter` on the node with two-digit
   // `databaseId` (counter 7, id "02": 702). Throws CvoDBExp (code 11) when
   // it would not fit 32 bits.
@@ -186,7 +188,7 @@ class CReplTable {
   std::string since_time_;
   std::string error_;
   std::unique_ptr<IdIndexWriter> new_index_;
-  std::map<std::string, std::vector<int32_t>> inserted_ids_;
+  std::map<std::string, std::vector<int32_t>> noted_ids_;
   std::string imported_index_path_;
   std::string imported_index_bytes_;
 };

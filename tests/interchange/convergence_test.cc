@@ -1,7 +1,8 @@
 // A master on PostgreSQL and two slaves (SQLite, PostgreSQL) through one
 // mailbox: random inserts, updates and deletes on every database, cycles of
 // sends and receives with some files delivered late or twice, and at the
-// end every database holds the same rows.
+// end every database holds the same rows. Every receive is first run in a
+// process killed at one of its step boundaries, in turn.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "interchange/replication_site.h"
+#include "platform/crash_point.h"
 #include "support/services.h"
 #include "support/test_databases.h"
 
@@ -111,12 +113,26 @@ class ConvergenceTest : public ::testing::TestWithParam<unsigned> {
     }
   }
 
+  // A receive of job `id` that succeeds. Before it, the receive runs in a
+  // process killed at the next crash point of the list (the list starts
+  // over once every point was hit): the receive run again must complete
+  // what the killed one began.
+  void Receive(int id) {
+    const std::vector<std::string>& points = test::ReceiveCrashPoints();
+    const int status = site->ReceiveKilledAt(id, points[nextPoint % points.size()]);
+    // 0: the receive ended before the point (a file applied before, say).
+    ASSERT_TRUE(status == kCrashExitStatus || status == 0) << "the killed receive ended with " << status;
+    if (status == kCrashExitStatus) ++nextPoint;
+    ASSERT_EQ(site->Receive(id), 0);
+  }
+
   std::string Cabinet(const Node& node) const { return "kst" + node.databaseId + "S." + node.databaseId + "S"; }
 
   std::vector<Node> nodes;  // the master first
   std::unique_ptr<ReplicationSite> site;
   std::string held;
   int nextKey = 1;
+  size_t nextPoint = 0;  // kills so far
 };
 
 TEST_P(ConvergenceTest, EveryDatabaseEndsWithTheSameRows) {
@@ -135,7 +151,7 @@ TEST_P(ConvergenceTest, EveryDatabaseEndsWithTheSameRows) {
         std::filesystem::rename(held + "/" + Cabinet(slave), site->Mailbox() + "/" + Cabinet(slave));
       }
       if (last[slave.jobId] != Delivery::kOnTime) {
-        ASSERT_EQ(site->Receive(slave.jobId), 0);
+        ASSERT_NO_FATAL_FAILURE(Receive(slave.jobId));
       }
     }
     if (!quiet) {
@@ -159,20 +175,21 @@ TEST_P(ConvergenceTest, EveryDatabaseEndsWithTheSameRows) {
         std::filesystem::rename(site->Mailbox() + "/" + Cabinet(nodes[i]), held + "/" + Cabinet(nodes[i]));
       }
     }
-    ASSERT_EQ(site->Receive(master.jobId), 0);
+    ASSERT_NO_FATAL_FAILURE(Receive(master.jobId));
     if (rng() % 4 == 0) {
-      ASSERT_EQ(site->Receive(master.jobId), 0);  // the same cabinets twice
+      ASSERT_NO_FATAL_FAILURE(Receive(master.jobId));  // the same cabinets twice
     }
     ASSERT_EQ(site->Send(master.jobId), 0);
     for (size_t i = 1; i < nodes.size(); ++i) {
       if (now[nodes[i].jobId] != Delivery::kOnTime) continue;
-      ASSERT_EQ(site->Receive(nodes[i].jobId), 0);
+      ASSERT_NO_FATAL_FAILURE(Receive(nodes[i].jobId));
       if (rng() % 4 == 0) {
-        ASSERT_EQ(site->Receive(nodes[i].jobId), 0);
+        ASSERT_NO_FATAL_FAILURE(Receive(nodes[i].jobId));
       }
     }
     last = now;
   }
+  EXPECT_GE(nextPoint, test::ReceiveCrashPoints().size()) << "every step boundary of a receive was killed";
   for (const char* table : kTables) {
     SCOPED_TRACE(table);
     const std::vector<DbRow> expected = Rows(*master.db, table);

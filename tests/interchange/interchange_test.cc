@@ -107,7 +107,9 @@ TEST_P(RoundTripTest, ASendAndAReceiveEachWayBringBothDatabasesInStep) {
   EXPECT_EQ(site->MailboxFiles(), Names{"kst02S.02S"});  // a receive leaves the mailbox as it was
   EXPECT_EQ(site->LocalFiles(kMaster), Names{"kestrum.st"});  // only the ids the import inserted
   EXPECT_EQ(site->Value(kMaster, "02"), "1");
-  EXPECT_EQ(site->Value(kMaster, "LastSuccDate"), "");
+  // A master that never placed a cabinet exports everything.
+  EXPECT_EQ(site->Value(kMaster, "LastSuccDate"), "1990-01-01 01:01:01");
+  EXPECT_EQ(site->Value(kMaster, "PendingSuccDate"), "");
   EXPECT_EQ(Rows(source()).size(), 2u);
   EXPECT_EQ(site->LinesOf(kMaster), ReceiveLines(kMaster, "Master"));
 
@@ -116,8 +118,9 @@ TEST_P(RoundTripTest, ASendAndAReceiveEachWayBringBothDatabasesInStep) {
   EXPECT_EQ(site->MailboxFiles(), (Names{"kst01M.01M", "kst02S.02S"}));
   EXPECT_EQ(Shell("cabextract -q -t '" + site->Mailbox() + "/kst01M.01M' >/dev/null"), 0);
   EXPECT_EQ(site->Value(kMaster, "ExchangeSeq"), "1");
-  EXPECT_EQ(site->Value(kMaster, "LastSuccDate"), masterSendTime);
-  EXPECT_EQ(site->Value(kMaster, "LastDate"), "");
+  // A send moves no since-time: the slave may never fetch this cabinet.
+  EXPECT_EQ(site->Value(kMaster, "LastSuccDate"), "1990-01-01 01:01:01");
+  EXPECT_EQ(site->Value(kMaster, "LastDate"), masterSendTime);
 
   ASSERT_EQ(site->Receive(kSlave), 0);
   EXPECT_EQ(site->Value(kSlave, "01"), "1");
@@ -173,6 +176,67 @@ TEST_F(InterchangeTest, TheMastersChangesBeforeAReceiveWithNothingNewGoOutNext) 
   EXPECT_EQ(Rows(*slave).size(), 2u);
 }
 
+// Exchanges out of their cycle. A cabinet replaces the node's earlier one in
+// the mailbox, so each must carry whatever the partner may not have yet.
+// In each order below the master's change reaches the slave, and the
+// slave's the master.
+TEST_F(InterchangeTest, OutOfCycleOrdersLoseNothing) {
+  struct Order {
+    const char* what;
+    std::function<void()> steps;          // after a cycle and a change on each side
+    size_t rows;                                  // on each side at the end
+  };
+  const Order orders[] = {
+      {"the master sends twice before the slave receives",
+       [this] {
+         ASSERT_EQ(site->Send(kMaster), 0);
+         AddRow(*master, "items", 20, "after the first send", Now());
+         ASSERT_EQ(site->Send(kMaster), 0);  // replaces the first cabinet
+         ASSERT_EQ(site->Receive(kSlave), 0);
+         ASSERT_EQ(site->Send(kSlave), 0);
+         ASSERT_EQ(site->Receive(kMaster), 0);
+       },
+       4},
+      {"a receive applies nothing between the master's sends",
+       [this] {
+         ASSERT_EQ(site->Receive(kMaster), 0);  // the slave's last cabinet again
+         ASSERT_EQ(site->Send(kMaster), 0);
+         ASSERT_EQ(site->Send(kSlave), 0);
+         ASSERT_EQ(site->Receive(kMaster), 0);
+         ASSERT_EQ(site->Send(kMaster), 0);
+         ASSERT_EQ(site->Receive(kSlave), 0);
+       },
+       3},
+      {"the slave sends again before it applied the master's cabinet",
+       [this] {
+         ASSERT_EQ(site->Send(kMaster), 0);
+         ASSERT_EQ(site->Send(kSlave), 0);
+         ASSERT_EQ(site->Receive(kMaster), 0);
+         ASSERT_EQ(site->Send(kMaster), 0);  // replaces the cabinet the slave never fetched
+         ASSERT_EQ(site->Receive(kSlave), 0);
+         ASSERT_EQ(site->Send(kSlave), 0);
+         ASSERT_EQ(site->Receive(kMaster), 0);
+       },
+       3},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.what);
+    master->Execute("DELETE FROM items");
+    slave->Execute("DELETE FROM items");
+    site.reset();  // its registry store goes with it
+    site = std::make_unique<ReplicationSite>();
+    site->AddJob(kMaster, "Master", "01", true, *master, {"ITEMS"});
+    site->AddJob(kSlave, "Slave", "02", false, *slave, {"ITEMS"});
+    AddRow(*master, "items", 1, "from the start", Now());
+    ASSERT_NO_FATAL_FAILURE(Cycle());
+    AddRow(*master, "items", 2, "changed on the master", Now());
+    AddRow(*slave, "items", 3, "changed on the slave", Now());
+    ASSERT_NO_FATAL_FAILURE(order.steps());
+    EXPECT_EQ(Rows(*slave).size(), order.rows);
+    EXPECT_EQ(Rows(*master), Rows(*slave));
+  }
+}
+
 // A slave's change stamped in the second its send began (made while the
 // export ran) goes out with its next send.
 TEST_F(InterchangeTest, ASlavesChangeMadeDuringItsSendGoesOutWithItsNextSend) {
@@ -214,6 +278,29 @@ TEST_F(InterchangeTest, ASendThatFailsKeepsTheRunDatesItHad) {
   EXPECT_EQ(Rows(*master).size(), 2u);
 }
 
+// A slave whose registry store was lost numbers its files from 1 again: the
+// master skips them as applied before, and says so with both numbers.
+TEST_F(InterchangeTest, AFileSkippedAsAppliedBeforeIsLoggedWithBothSequenceNumbers) {
+  AddRow(*slave, "items", 1, "first", Now());
+  ASSERT_EQ(site->Send(kSlave), 0);
+  ASSERT_EQ(site->Send(kSlave), 0);
+  ASSERT_EQ(site->Receive(kMaster), 0);
+  EXPECT_EQ(site->Value(kMaster, "02"), "2");
+  site->SetValue(kSlave, "ExchangeSeq", "0");  // the store lost
+  AddRow(*slave, "items", 2, "after the loss", Now());
+  ASSERT_EQ(site->Send(kSlave), 0);
+  ASSERT_EQ(site->Receive(kMaster), 0);
+  EXPECT_EQ(Rows(*master).size(), 1u);
+  const Lines lines = site->LinesOf(kMaster);
+  ASSERT_GE(lines.size(), 2u);
+  const LogLine& skipped = lines[lines.size() - 2];
+  EXPECT_EQ(skipped.message, "Exchange file applied before, skipped: ");
+  EXPECT_NE(skipped.parameter.find("from database 02 carries the sequence number 1, but number 2 from that "
+                                   "database was applied before"),
+            std::string::npos)
+      << skipped.parameter;
+}
+
 // The master's since-time comes down to the earliest since-time of the
 // files it applies; a slave's becomes the time of its last send.
 TEST_F(InterchangeTest, TheMastersSinceTimeComesDownToTheEarliestFileItApplies) {
@@ -222,6 +309,7 @@ TEST_F(InterchangeTest, TheMastersSinceTimeComesDownToTheEarliestFileItApplies) 
   site->SetValue(kSlave, "LastSuccDate", "2000-01-04 09:00:00");
   site->SetValue(1003, "LastSuccDate", "2000-01-03 08:00:00");
   site->SetValue(kMaster, "LastSuccDate", "2000-01-04 12:00:00");
+  site->SetValue(kMaster, "LastDate", "2000-01-04 12:00:00");
   site->clock().Set(test::LocalTime(2000, 1, 5, 10, 0, 0));
   ASSERT_EQ(site->Send(kSlave), 0);
   EXPECT_EQ(site->Value(kSlave, "LastDate"), "2000-01-05 10:00:00");

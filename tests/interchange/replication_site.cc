@@ -44,6 +44,13 @@ std::shared_ptr<CJob> ReplicationSite::AddJob(int id, const std::string& name, c
   return engine_.Add(job);
 }
 
+int ReplicationSite::ReceiveKilledAt(int id, const std::string& point) {
+  const std::string document = dir_.File("jobs.kst");
+  if (Status st = engine_.manager().SaveFile(document); !st.ok()) throw std::runtime_error(st.message());
+  return Shell("KESTRUM_TEST_CRASH_AT='" + point + "' '" + KESTRUM_TEST_DRIVER + "' run '" + document + "' " +
+               std::to_string(id) + ":receive >/dev/null 2>&1");
+}
+
 std::string ReplicationSite::LocalDir(int id) const { return dir_.File("MBox" + std::to_string(id)) + "/"; }
 
 namespace {
@@ -72,6 +79,14 @@ void ReplicationSite::SetValue(int id, const std::string& name, const std::strin
   const std::string key = "SOFTWARE\\Vornak\\Kestrum\\Job" + std::to_string(id);
   CRegistryKey reg(nullptr, key.c_str());
   if (reg.WriteString(value.c_str(), name.c_str()) != 1) throw std::runtime_error("cannot write " + name);
+}
+
+const std::vector<std::string>& ReceiveCrashPoints() {
+  static const std::vector<std::string> points = {
+      "receive-fetched",      "import-committed",       "import-ids-noted",       "import-dates-settled",
+      "import-sequence-stored", "import-index-committed", "receive-before-raise",
+  };
+  return points;
 }
 
 void CreateReplicatedTable(TestDatabase& db, const std::string& table) {

@@ -46,6 +46,12 @@ class ReplicationSite final {
 
   int Send(int id) { return engine_.RunAndWait(id, 0); }
   int Receive(int id) { return engine_.RunAndWait(id, 1); }
+  // Runs a receive of job `id` in a process of its own (the test driver,
+  // with the site's job set and registry store) that is killed at the
+  // crash point `point` (see platform/crash_point.h): kCrashExitStatus when
+  // it was killed there, 0 when the receive never reached the point and
+  // ended, another status when it failed.
+  int ReceiveKilledAt(int id, const std::string& point);
 
   const std::string& Mailbox() const { return mailbox_; }
   // The local exchange directory of job `id`, with its trailing "/".
@@ -70,6 +76,12 @@ class ReplicationSite final {
   TestClock clock_;
   std::string mailbox_;
 };
+
+// The crash points of a receive that applies a file (platform/crash_point.h),
+// in their order: after the fetch, after the commit, after the ids went to
+// the id index, after the run dates, after the sender's sequence number,
+// after the id index commit, and before a master's since-time moves.
+const std::vector<std::string>& ReceiveCrashPoints();
 
 // Creates `table` as the interchange tests replicate it: key k, a name and
 // the two replication columns.

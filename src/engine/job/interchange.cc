@@ -10,6 +10,7 @@
 #include "engine/transport/transport_exp.h"
 #include "engine/record/transport_params.h"
 #include "engine/node/trigger_kind.h"
+#include "platform/crash_point.h"
 
 namespace kestrum {
 
@@ -58,6 +59,7 @@ int Receive(CJob& job, CTransport& transport, const CTransportParams& params) {
     WriteActivityLog(id, "Interchange failed for job ", name);
     return 1;
   }
+  CrashPoint("receive-fetched");
   job.BeginReceive();
   int r = 0;
   const CItemArray<std::string>& files = transport.GetFileList();
@@ -73,6 +75,7 @@ int Receive(CJob& job, CTransport& transport, const CTransportParams& params) {
     WriteActivityLog(id, "ERROR : ", job.GetLinkError().c_str());
     return 1;
   }
+  job.FinishReceive();
   WriteActivityLog(id, "Interchange succeeded for job ", name);
   return 0;
 }

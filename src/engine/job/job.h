@@ -132,10 +132,22 @@ class CJob : public CNodeService {
   int ImportFile(const std::string& path);
   // Prepares the job for the imports of one receive.
   void BeginReceive();
+  // Ends a receive whose files were all applied or applied before: on the
+  // master, the since-time set by the files applied since the last such
+  // end becomes the next export's. A receive that applied nothing leaves
+  // it as it was.
+  void FinishReceive();
   // Records the run dates of a send whose cabinet was placed: the time
-  // taken before its export becomes a slave's "LastDate" and a master's
-  // "LastSuccDate".
+  // taken before its export becomes "LastDate". The since-time of the next
+  // export stays: a send may replace an earlier cabinet its partner never
+  // fetched.
   void FinishSend();
+  // The run-date work of one applied file, done before the file counts as
+  // applied (repeatable): on a slave "LastSuccDate" := "LastDate"; on the
+  // master "LastSuccDate" is lowered to the file's since-time and the
+  // since-time the receive's end makes current is lowered to it, starting
+  // from the start of the last placed send.
+  [[nodiscard]] Status SettleRunDates(const std::string& since);
   // Puts the current local time into the run-date text.
   void FormatNow();
   // Makes the id index of the last export current; 0 moved, 1 not.

@@ -12,6 +12,8 @@
 #include "engine/job/job.h"
 #include "platform/registry_key.h"
 #include "engine/job/run_dates.h"
+#include "engine/services/activity_log.h"
+#include "platform/crash_point.h"
 
 namespace kestrum {
 
@@ -130,39 +132,73 @@ int CJob::ExportChanges(const std::string& path) {
 
 void CJob::FinishSend() {
   if (sendStart_.empty()) return;
+  // The since-time of the next export is not moved by a send: a partner
+  // that never fetched this cabinet finds its rows in the next one, which
+  // replaces it. Only a receive moves it (FinishReceive).
   CRegistryKey key(nullptr, KeyPath().c_str());
-  key.WriteString(sendStart_.c_str(), settings_.master ? kLastSuccDate : kLastDate);
+  key.WriteString(sendStart_.c_str(), kLastDate);
   sendStart_.clear();
 }
 
 void CJob::BeginReceive() { filesImported_ = 0; }
+
+Status CJob::SettleRunDates(const std::string& since) {
+  CRegistryKey key(nullptr, KeyPath().c_str());
+  auto write = [&](const std::string& value, const char* name) -> Status {
+    if (key.WriteString(value.c_str(), name) == 1) return Status::Ok();
+    return Status::Error("the run date \"" + std::string(name) + "\" cannot be stored: " + key.status().message());
+  };
+  if (!settings_.master) {
+    // The master's file answers the slave's cabinets sent up to "LastDate".
+    runDate_ = ReadRunDate(key, kLastDate);
+    if (runDate_.empty()) runDate_ = kNoRunDate;
+    return write(runDate_, kLastSuccDate);
+  }
+  // The rows just applied carry their sender's times, which may be earlier
+  // than anything the master exported since: the next export reaches back
+  // to the file's since-time, at once (a send before the receive ends
+  // takes them along) and in the date that the receive's end moves to.
+  runDate_ = ReadRunDate(key, kLastSuccDate);
+  if (!runDate_.empty() && !since.empty() && runDate_ > since) {
+    if (Status st = write(since, kLastSuccDate); !st.ok()) return st;
+  }
+  // That date is no later than the start of the master's last placed send:
+  // its changes since then are in no cabinet the slave is known to have.
+  std::string pending = ReadRunDate(key, kPendingSuccDate);
+  if (pending.empty()) pending = ReadRunDate(key, kLastDate);
+  if (pending.empty()) pending = kNoRunDate;
+  if (!since.empty() && since < pending) pending = since;
+  return write(pending, kPendingSuccDate);
+}
+
+void CJob::FinishReceive() {
+  if (!settings_.master) return;
+  CRegistryKey key(nullptr, KeyPath().c_str());
+  const std::string pending = ReadRunDate(key, kPendingSuccDate);
+  // A receive that applied nothing leaves the since-time as it was.
+  if (pending.empty()) return;
+  CrashPoint("receive-before-raise");
+  if (key.WriteString(pending.c_str(), kLastSuccDate) == 1) key.WriteString("", kPendingSuccDate);
+}
 
 int CJob::ImportFile(const std::string& path) {
   LinkScope scope{*this};
   if (OpenDBLink() != 0) return -1;
   connection_->SetTableList(GetTableList());
   const std::string keyPath = KeyPath();
-  const int r = connection_->FileToTables(path.c_str(), settings_.idIndexPath, keyPath.c_str());
-  if (r == 0) {
-    CRegistryKey key(nullptr, keyPath.c_str());
-    if (settings_.master) {
-      // The rows just applied carry their sender's times, which may be
-      // earlier than anything the master exported since: the next export
-      // must reach back to the file's since-time. A master that never sent
-      // (no date) exports everything anyway.
-      runDate_ = ReadRunDate(key, kLastSuccDate);
-      const std::string since = connection_->GetSinceTime();
-      if (!runDate_.empty() && !since.empty() && runDate_ > since) key.WriteString(since.c_str(), kLastSuccDate);
-    } else {
-      runDate_ = ReadRunDate(key, kLastDate);
-      if (runDate_.empty()) runDate_ = kNoRunDate;
-      key.WriteString(runDate_.c_str(), kLastSuccDate);
-    }
-  } else if (r != 1) {
+  const int r = connection_->FileToTables(path.c_str(), settings_.idIndexPath, keyPath.c_str(),
+                                          [this](const std::string& since) { return SettleRunDates(since); });
+  CrashPoint("import-sequence-stored");
+  if (r == 1) {
+    // Harmless when the file came twice; with a sender whose counters were
+    // lost, the numbers show why its files are not applied.
+    WriteActivityLog(GetId(), "Exchange file applied before, skipped: ", connection_->Skipped().c_str());
+  } else if (r != 0) {
     linkError_ = "the exchange file " + path + " was not applied: " + connection_->LastError();
   }
   if (r == 0 || r == 1) {
     if (++filesImported_ == 1) CommitIdIndex();
+    CrashPoint("import-index-committed");
   }
   rowsInserted_ = connection_->RowsInserted;
   rowsUpdated_ = connection_->RowsUpdated;

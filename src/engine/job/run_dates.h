@@ -7,10 +7,13 @@
 namespace kestrum {
 
 // The run dates a job keeps under its registry key.
-// A slave's time of its last export whose cabinet was placed.
+// The start of the job's last export whose cabinet was placed.
 inline constexpr char kLastDate[] = "LastDate";
 // The since-time of the job's next export.
 inline constexpr char kLastSuccDate[] = "LastSuccDate";
+// A master's "LastSuccDate" to be, set by the files a receive applies and
+// made the since-time when the receive ends; empty when there is none.
+inline constexpr char kPendingSuccDate[] = "PendingSuccDate";
 // What a missing run date counts as.
 inline constexpr char kNoRunDate[] = "1990-01-01 01:01:01";
 

@@ -83,9 +83,9 @@ const std::vector<ExchangeColumn> kItemColumns = {{"K", 4}, {"NAME", 12}, {"VORE
 TEST_P(NodeTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
   AddItem(1, "NULL");
   AddItem(2, "0");
-  AddItem(3, "5507");
+  AddItem(3, "5502");  // another database's id
   ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
-  EXPECT_EQ(Ids(), (std::set<std::string>{"107", "207", "5507"}));
+  EXPECT_EQ(Ids(), (std::set<std::string>{"107", "207", "5502"}));
   EXPECT_EQ(node_->Counter("ITEMS"), 2);
   // The new ids are current ids of this export: they enter its id index.
   auto index = IdIndexReader::Open(node_->id_index_path() + "_");
@@ -97,6 +97,31 @@ TEST_P(NodeTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
   // Nothing lacks an id now: the counter stays.
   ASSERT_EQ(node_->Export(dir_.File("y.dat")), 0);
   EXPECT_EQ(node_->Counter("ITEMS"), 2);
+}
+
+// A counter lost with the registry store, or restored from an old copy,
+// would hand out ids that rows already carry: a new id is always above the
+// highest id of this database in the table.
+TEST_P(NodeTest, NewIdsStayAboveTheHighestIdOfThisDatabaseWhateverTheCounterSays) {
+  struct Case {
+    int counter;  // as the store holds it before the export
+    const char* firstNewId;
+    int counterAfter;
+  };
+  const Case cases[] = {{0, "1307", 13}, {5, "1307", 13}, {12, "1307", 13}, {20, "2107", 21}};
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counter);
+    db().Execute("DELETE FROM items");
+    AddItem(++k, "307");
+    AddItem(++k, "1207");
+    AddItem(++k, "9902");  // another database's: no floor for this one
+    AddItem(++k, "NULL");
+    node_->SetCounter("ITEMS", c.counter);
+    ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
+    EXPECT_EQ(Ids(), (std::set<std::string>{"307", "1207", "9902", c.firstNewId}));
+    EXPECT_EQ(node_->Counter("ITEMS"), c.counterAfter);
+  }
 }
 
 TEST_P(NodeTest, AnIdBeyond32BitsIsCode11AndGivesNoRowAnId) {
@@ -192,6 +217,22 @@ TEST_P(NodeTest, ASectionWithoutAReplicationColumnRefusesItsTable) {
     }
     EXPECT_EQ(node_->Import(CraftFile("02", columns, {row})), -1) << missing;
     EXPECT_NE(node_->LastError().find(std::string("lacks the column ") + missing), std::string::npos)
+        << node_->LastError();
+  }
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "0");
+}
+
+// With a column named twice, the row would be stored from one value and
+// indexed under the other: the section is refused as a whole.
+TEST_P(NodeTest, ASectionNamingAColumnTwiceRefusesItsTable) {
+  for (const char* twice : {"VOREPL_ID", "vorepl_id", "NAME"}) {
+    const bool name = std::string(twice) == "NAME";
+    std::vector<ExchangeColumn> columns = kItemColumns;
+    columns.push_back({twice, kItemColumns[name ? 1 : 2].type});
+    const std::string file =
+        CraftFile("02", columns, {{"1", "n", "102", Time("2024-03-01 10:00:00"), name ? "m" : "999"}});
+    EXPECT_EQ(node_->Import(file), -1) << twice;
+    EXPECT_NE(node_->LastError().find(std::string("names the column ") + twice + " twice"), std::string::npos)
         << node_->LastError();
   }
   EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items"), "0");
