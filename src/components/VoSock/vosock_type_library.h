@@ -8,5 +8,7 @@ namespace kestrum {
 // VoSock's type library and the dispatch tables of its interfaces.
 extern const TypeLibrary kVoSockTypeLibrary;
 extern const TypeInfo kIvoFTPClientTypeInfo;
+extern const TypeInfo kIvoCacheTypeInfo;
+extern const TypeInfo kIvoFTPShellFileTypeInfo;
 
 }  // namespace kestrum
