@@ -1,15 +1,15 @@
 #include "components/VoFile/share_mount.h"
 
 #include <gio/gio.h>
+#include <glib-unix.h>
 
 #include <cerrno>
 #include <string_view>
 
+#include "platform/com/thread_stop_slot.h"
+
 namespace kestrum {
 namespace {
-
-// How often a wait looks at the stop request.
-constexpr guint kStopPollMs = 100;
 
 // Owns one reference of a GObject.
 template <class T>
@@ -41,12 +41,12 @@ class GErrorHolder final {
 };
 
 // Runs GIO's asynchronous calls on a main context of the calling thread's
-// own and waits for them, giving up (cancelling) when a stop is requested.
+// own and waits for them, cancelling them when the calling thread's job is
+// asked to stop.
 class ContextWait final {
  public:
-  explicit ContextWait(const StopCheck& stop) : stop_(stop), context_(g_main_context_new()) {
+  ContextWait() : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
     g_main_context_push_thread_default(context_);
-    cancellable_ = g_cancellable_new();
   }
   ~ContextWait() {
     g_object_unref(cancellable_);
@@ -65,28 +65,36 @@ class ContextWait final {
   // Iterates until the call finished. Answers true when a stop was asked
   // for meanwhile (the call was cancelled and has finished since).
   bool Run() {
-    GSource* timer = g_timeout_source_new(kStopPollMs);
-    g_source_set_callback(timer, &ContextWait::OnTimer, this, nullptr);
-    g_source_attach(timer, context_);
+    GSource* stop = nullptr;
+    int fd = ThreadStopFd();
+    if (ThreadStopRequested()) {
+      Stop();
+    } else if (fd >= 0) {
+      stop = g_unix_fd_source_new(fd, G_IO_IN);
+      g_source_set_callback(stop, G_SOURCE_FUNC(&ContextWait::OnStop), this,
+                            nullptr);
+      g_source_attach(stop, context_);
+    }
     while (!finished_) g_main_context_iteration(context_, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
+    if (stop) {
+      g_source_destroy(stop);
+      g_source_unref(stop);
+    }
     return stopped_;
   }
 
  private:
-  static gboolean OnTimer(gpointer self_pointer) {
-    auto* self = static_cast<ContextWait*>(self_pointer);
-    if (!self->stopped_ && self->stop_ && self->stop_()) {
-      self->stopped_ = true;
-      g_cancellable_cancel(self->cancellable_);
-    }
-    return G_SOURCE_CONTINUE;
+  static gboolean OnStop(gint, GIOCondition, gpointer self_pointer) {
+    static_cast<ContextWait*>(self_pointer)->Stop();
+    return G_SOURCE_REMOVE;
+  }
+  void Stop() {
+    stopped_ = true;
+    g_cancellable_cancel(cancellable_);
   }
 
-  const StopCheck& stop_;
   GMainContext* context_;
-  GCancellable* cancellable_ = nullptr;
+  GCancellable* cancellable_;
   bool finished_ = false;
   bool stopped_ = false;
 };
@@ -174,12 +182,13 @@ GFile* FileOf(const std::string& location) {
 
 }  // namespace
 
-Result<ShareMount::Mounted> ShareMount::Mount(const std::string& uri, const ShareLogin& login,
-                                              const StopCheck& stop) {
+Result<ShareMount::Mounted> ShareMount::Mount(const std::string& uri, const ShareLogin& login) {
+  if (ThreadStopRequested())
+    return Status::Error("The share was not mounted: the job is stopping", ECANCELED);
   GRef<GFile> file(g_file_new_for_uri(uri.c_str()));
   Mounted answer;
   {
-    ContextWait wait(stop);
+    ContextWait wait;
     GRef<GMountOperation> operation(g_mount_operation_new());
     LoginAnswers answers(login);
     answers.Attach(operation.get());
@@ -207,7 +216,7 @@ Result<ShareMount::Mounted> ShareMount::Mount(const std::string& uri, const Shar
         "The share is mounted but has no local path (is gvfsd-fuse running, with "
         "XDG_RUNTIME_DIR writable?)";
     if (answer.mounted_here) {
-      Status undone = Unmount(uri, false, stop);
+      Status undone = Unmount(uri, false);
       if (!undone.ok()) why += "; unmounting it again failed: " + undone.message();
     }
     return Status::Error(why, ENOENT);
@@ -217,13 +226,13 @@ Result<ShareMount::Mounted> ShareMount::Mount(const std::string& uri, const Shar
   return answer;
 }
 
-Status ShareMount::Unmount(const std::string& location, bool force, const StopCheck& stop) {
+Status ShareMount::Unmount(const std::string& location, bool force) {
   GRef<GFile> file(FileOf(location));
   // gvfs maps its local paths back to the share's URI; anything else is no
   // share and is never unmounted here.
   if (!g_file_has_uri_scheme(file.get(), "smb"))
     return Status::Error(location + " lies on no network share", EINVAL);
-  ContextWait wait(stop);
+  ContextWait wait;
   GErrorHolder error;
   GRef<GMount> mount(g_file_find_enclosing_mount(file.get(), wait.cancellable(), error.out()));
   if (!mount.get()) {

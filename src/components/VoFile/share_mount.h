@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/status.h"
@@ -14,13 +13,10 @@ struct ShareLogin {
   std::string password;
 };
 
-// Answers true when the caller wants a wait given up.
-using StopCheck = std::function<bool()>;
-
 // Mounts and unmounts smb shares through GIO's gvfs daemons (the session's
 // D-Bus and gvfsd, with gvfsd-fuse giving each mount a local path). The
 // password goes to the mount operation only. Waits end early, with a
-// failure, when `stop` answers true.
+// failure, when the calling thread's job is asked to stop.
 class ShareMount final {
  public:
   // Mounts the share of `uri` (smb://server/share[/folder]) unless it is
@@ -30,14 +26,13 @@ class ShareMount final {
     std::string path;
     bool mounted_here = false;
   };
-  static Result<Mounted> Mount(const std::string& uri, const ShareLogin& login,
-                               const StopCheck& stop);
+  static Result<Mounted> Mount(const std::string& uri, const ShareLogin& login);
 
   // Unmounts the smb share that holds `location` (a local path below a
   // mount, or an smb URI), with `force` even while files are open. A
   // location that is no smb share is refused; one that holds no mount any
   // more answers an error with code ENOENT.
-  static Status Unmount(const std::string& location, bool force, const StopCheck& stop);
+  static Status Unmount(const std::string& location, bool force);
 };
 
 }  // namespace kestrum

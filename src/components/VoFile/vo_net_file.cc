@@ -15,9 +15,6 @@ namespace {
 
 constexpr char16_t kSource[] = u"VoFile.voNetFile.1";
 
-// Whether a stop of the calling job was asked for.
-bool StopRequested() { return false; }
-
 // The target of the link at `path`, or why there is none.
 Result<std::string> ReadLink(const std::string& path) {
   std::vector<char> buffer(4096);
@@ -71,7 +68,7 @@ Status CvoNetFile::Map(const std::string& local, const std::string& remote) {
     return Status::Error("The local name " + local + " is taken by a file or folder", EEXIST);
 
   ShareLogin login{username_.Utf8(), password_.Utf8()};
-  Result<ShareMount::Mounted> mounted = ShareMount::Mount(*uri, login, StopRequested);
+  Result<ShareMount::Mounted> mounted = ShareMount::Mount(*uri, login);
   if (!mounted.ok()) return mounted.status();
   // Without a local name the share is only mounted.
   if (local.empty()) return Status::Ok();
@@ -85,7 +82,7 @@ Status CvoNetFile::Map(const std::string& local, const std::string& remote) {
   std::string why = err == EEXIST ? "The local name " + local + " is taken by another link"
                                   : "Cannot create the link " + local + ": " + ErrnoText(err);
   if (mounted->mounted_here) {
-    Status undone = ShareMount::Unmount(*uri, false, StopRequested);
+    Status undone = ShareMount::Unmount(*uri, false);
     if (!undone.ok()) why += "; unmounting the share again failed: " + undone.message();
   }
   return Status::Error(why, err);
@@ -100,7 +97,7 @@ Status CvoNetFile::Unmap(const std::string& local, bool force) {
       // A share mounted without a local name is named by its share name.
       Result<std::string> uri = ShareUri(local);
       if (!uri.ok()) return uri.status();
-      return ShareMount::Unmount(*uri, force, StopRequested);
+      return ShareMount::Unmount(*uri, force);
     }
     return Status::FromErrno("Cannot unmap " + local, err);
   }
@@ -108,7 +105,7 @@ Status CvoNetFile::Unmap(const std::string& local, bool force) {
     return Status::Error(local + " is no mapped share: it is not a link", EINVAL);
   Result<std::string> target = ReadLink(local);
   if (!target.ok()) return target.status();
-  Status unmounted = ShareMount::Unmount(*target, force, StopRequested);
+  Status unmounted = ShareMount::Unmount(*target, force);
   // A link to a share that is mounted no more is only removed.
   if (!unmounted.ok() && unmounted.code() != ENOENT) return unmounted;
   if (unlink(local.c_str()) != 0) return Status::FromErrno("Cannot remove the link " + local, errno);
