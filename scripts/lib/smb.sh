@@ -11,13 +11,22 @@
 #   KESTRUM_TEST_GVFS_RUNTIME_DIR   XDG_RUNTIME_DIR for the tests; gvfsd-fuse
 #                                   shows the mounts below its gvfs folder
 # smb_stop ends the daemons, unmounts what is left and removes the files.
+# A server that cannot be started is reported and exports nothing: the
+# network-share tests then fail for want of it, the others still run.
 SMBD_BIN=${SMBD_BIN:-/usr/sbin/smbd}
 GVFSD_BIN=${GVFSD_BIN:-/usr/libexec/gvfsd}
 
 smb_start() {
+  smb_start_services && return 0
+  echo "== the network-share tests will not find a server" >&2
+  smb_stop
+  return 0
+}
+
+smb_start_services() {
   if [ "$(id -u)" -ne 0 ]; then
-    echo "== smbd needs root; the network-share tests will not find a server" >&2
-    return 0
+    echo "== smbd needs root" >&2
+    return 1
   fi
   KESTRUM_TEST_SMB_DIR=$(mktemp -d /tmp/kestrum-smb-XXXXXX)
   local d=$KESTRUM_TEST_SMB_DIR
@@ -80,7 +89,6 @@ smb_start() {
   done
   if [ -z "$listening" ]; then
     echo "smbd does not listen on 127.0.0.1:$KESTRUM_TEST_SMB_PORT after 10 s" >&2
-    smb_stop
     return 1
   fi
 
@@ -90,7 +98,6 @@ smb_start() {
     --address="$KESTRUM_TEST_DBUS_ADDRESS" --fork --print-pid 2>"$d/dbus.out")
   if [ -z "$KESTRUM_TEST_SMB_DBUS_PID" ]; then
     echo "dbus-daemon did not start: $(cat "$d/dbus.out")" >&2
-    smb_stop
     return 1
   fi
   KESTRUM_TEST_GVFS_RUNTIME_DIR="$d/run"
@@ -107,7 +114,6 @@ smb_start() {
   done
   if [ -z "$mounted" ]; then
     echo "gvfsd-fuse did not mount $d/run/gvfs: $(cat "$d/gvfsd.out")" >&2
-    smb_stop
     return 1
   fi
   KESTRUM_TEST_SMB_SHARES="$d/shares"

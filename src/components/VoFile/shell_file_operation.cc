@@ -53,6 +53,16 @@ Status CreateHoldingFolder(const std::string& to) {
   return Status::Ok();
 }
 
+// Whether `path` is the root folder itself (a link to it is not).
+bool IsRoot(const std::string& path) {
+  struct stat status;
+  int err;
+  if (LookAt(path, &status, &err) != ItemKind::kFolder) return false;
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(path, ec);
+  return !ec && canonical == canonical.root_path();
+}
+
 // Whether the folder `target` is `source` or lies below it, links resolved.
 bool IsSelfOrInside(const std::string& source, const std::string& target) {
   std::error_code ec;
@@ -155,6 +165,11 @@ class Operation {
   void Carry(const std::string& source, const std::string& target) {
     switch (request_.function) {
       case ShellFileRequest::kDelete:
+        // As rm does, the root folder is never deleted whole.
+        if (IsRoot(source)) {
+          failures_.Add("Cannot delete " + source + ": it is the root folder");
+          return;
+        }
         RemoveTree(source, &failures_);
         return;
       case ShellFileRequest::kCopy:

@@ -35,6 +35,16 @@ class ShellFileAccessTest : public ShellFileFixture {
 
   // Sets the properties, then runs Execute as "nobody" in a child process.
   HRESULT RunAsNobody(int16_t function, const std::string& from, const std::string& to) {
+    return RunInChild(function, from, to, [] {
+      return setgroups(0, nullptr) == 0 && setgid(kNoGroup) == 0 && setuid(kNobody) == 0;
+    });
+  }
+
+  // Sets the properties, then runs Execute in a child process once
+  // `prepare` succeeded there.
+  template <class Prepare>
+  HRESULT RunInChild(int16_t function, const std::string& from, const std::string& to,
+                     Prepare prepare) {
     EXPECT_EQ(shell_->put_Function(function), S_OK);
     EXPECT_EQ(PutText(shell_.get(), &IvoShellFile::put_From, from), S_OK);
     EXPECT_EQ(PutText(shell_.get(), &IvoShellFile::put_To, to), S_OK);
@@ -46,7 +56,7 @@ class ShellFileAccessTest : public ShellFileFixture {
     pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0) _exit(2);
+      if (!prepare()) _exit(2);
       HRESULT hr = shell_->Execute();
       std::string text = TakeErrorText();
       bool written = write(fds[1], &hr, sizeof hr) == sizeof hr &&
@@ -111,6 +121,20 @@ TEST_F(ShellFileAccessTest, RefusedDeletesAndMovesLeaveTheItemsInPlace) {
   EXPECT_NE(error_.find("Permission denied"), std::string::npos) << error_;
   EXPECT_EQ(ListDir(At("kept")), (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_TRUE(ListDir(out).empty());
+}
+
+TEST_F(ShellFileAccessTest, TheRootFolderIsNeverDeleted) {
+  // Run where the root folder is this test's directory, so that a guard
+  // that failed could only empty that.
+  fs::create_directories(At("sub"));
+  WriteFile(At("sub/kept.txt"), "kept");
+  std::string jail = dir_.path();
+  auto enter = [&] { return chroot(jail.c_str()) == 0 && chdir("/") == 0; };
+  for (const char* root : {"/", "/sub/../..", "/."}) {
+    EXPECT_EQ(RunInChild(3, root, "", enter), E_FAIL) << root;
+    EXPECT_NE(error_.find("it is the root folder"), std::string::npos) << error_;
+  }
+  EXPECT_EQ(ReadFile(At("sub/kept.txt")), "kept");
 }
 
 }  // namespace

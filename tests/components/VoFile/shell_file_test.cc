@@ -256,6 +256,10 @@ TEST_F(ShellFileTest, FailuresAnswerEFailWithTheirReason) {
   }
   EXPECT_EQ(ReadFile(At("a.txt")), "A");
   EXPECT_EQ(ReadFile(At("hard.txt")), "A");
+  // A link to the root folder is only a link.
+  fs::create_directory_symlink("/", At("to_root"));
+  EXPECT_EQ(Run(kDelete, At("to_root"), ""), S_OK) << error_;
+  EXPECT_FALSE(Exists(At("to_root")));
 }
 
 TEST_F(ShellFileTest, OneFailingItemLeavesTheOthersDone) {
