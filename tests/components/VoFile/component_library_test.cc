@@ -7,6 +7,7 @@
 
 #include "platform/com/class_registration.h"
 #include "platform/com/com_runtime.h"
+#include "platform/com/variant.h"
 #include "platform/registry_store.h"
 #include "vofile_test.h"
 

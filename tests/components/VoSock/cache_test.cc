@@ -8,6 +8,7 @@
 #include "components/VoSock/api/ivo_cache.h"
 #include "components/VoSock/api/ivo_ftp_shell_file.h"
 #include "platform/com/com_runtime.h"
+#include "platform/com/variant.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "vosock_test.h"
