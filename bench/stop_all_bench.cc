@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/manager/engine_context.h"
+#include "app/engine_host.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node/node_service.h"
 
@@ -30,9 +30,8 @@ class LongActionJob final : public kestrum::CNodeService {
 int main(int argc, char** argv) {
   using namespace kestrum;
   const int idle = argc > 1 ? std::atoi(argv[1]) : 10;
-  EngineContext context;
-  CJobManager& manager = context.JobManager();
-  manager.CreateBuiltInServices();
+  EngineHost host;
+  CJobManager& manager = host.manager();
   manager.StartAll();
   auto busy = std::make_shared<LongActionJob>(1001);
   manager.AddJob(busy);

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_host.h"
 #include "data/vo_db_exp.h"
-#include "driver/job_driver.h"
 #include "driver/running_engine.h"
-#include "engine/services/activity_log.h"
-#include "engine/manager/engine_context.h"
 #include "engine/job/job.h"
-#include "engine/manager/job_manager.h"
 #include "engine/node/trigger_kind.h"
 #include "platform/text_field.h"
 
@@ -49,16 +46,6 @@ int Usage(const std::string& why) {
   return 2;
 }
 
-// The engine as the console holds it once a document is open.
-class Engine final {
- public:
-  Engine() { context_.JobManager().CreateBuiltInServices(); }
-  CJobManager& manager() { return context_.JobManager(); }
-
- private:
-  EngineContext context_;
-};
-
 int Run(const std::string& document, const std::vector<std::string>& steps) {
   struct Step {
     int id;
@@ -75,14 +62,14 @@ int Run(const std::string& document, const std::vector<std::string>& steps) {
       return Usage("\"" + step + "\" is not JOB:send or JOB:receive");
     parsed.push_back({std::atoi(id.c_str()), kind == "send" ? kTriggerSend : kTriggerReceive, step});
   }
-  Engine engine;
-  if (Status st = engine.manager().LoadFile(document); !st.ok()) {
+  EngineHost engine;
+  if (Status st = engine.Load(document); !st.ok()) {
     std::fprintf(stderr, "kestrum_test_driver: %s\n", st.message().c_str());
     return 2;
   }
-  engine.manager().StartAll();
+  engine.Start();
   for (const Step& step : parsed) {
-    Result<int> r = test::RunJobAndWait(engine.manager(), step.id, step.kind, kRunTimeoutMs);
+    Result<int> r = engine.RunAndWait(step.id, step.kind, kRunTimeoutMs);
     if (!r.ok()) {
       std::fprintf(stderr, "kestrum_test_driver: %s: %s\n", step.text.c_str(), r.status().message().c_str());
       return 1;
@@ -90,9 +77,7 @@ int Run(const std::string& document, const std::vector<std::string>& steps) {
     std::printf("%s: %s\n", step.text.c_str(), *r == 0 ? "succeeded" : "failed");
     std::fflush(stdout);
     if (*r != 0) {
-      if (auto log = engine.manager().GetActivityLog()) {
-        std::fprintf(stderr, "kestrum_test_driver: see the activity log %s\n", log->GetPath().c_str());
-      }
+      std::fprintf(stderr, "kestrum_test_driver: see the activity log %s\n", engine.LogPath().c_str());
       return 1;
     }
   }
@@ -100,9 +85,9 @@ int Run(const std::string& document, const std::vector<std::string>& steps) {
 }
 
 int Copy(const std::string& document, const std::string& output) {
-  Engine engine;
-  Status st = engine.manager().LoadFile(document);
-  if (st.ok()) st = engine.manager().SaveFile(output);
+  EngineHost engine;
+  Status st = engine.Load(document);
+  if (st.ok()) st = engine.Save(output);
   if (!st.ok()) {
     std::fprintf(stderr, "kestrum_test_driver: %s\n", st.message().c_str());
     return 2;
@@ -204,13 +189,9 @@ int Make(const std::string& document, const std::vector<std::string>& args) {
       return Usage("job " + std::to_string(spec.id) + " needs --database-id NN, --dsn, --dir and --mailbox");
   }
 
-  Engine engine;
+  EngineHost engine;
   if (!logFile.empty()) {
-    CLogSettings settings;
-    if (!FitsField(logFile, sizeof settings.fileName)) return Usage("the log file name is too long");
-    CopyToField(settings.fileName, sizeof settings.fileName, logFile);
-    settings.inTempDirectory = 0;
-    engine.manager().GetActivityLog()->SetSettings(settings);
+    if (Status st = engine.SetLogFile(logFile); !st.ok()) return Usage(st.message());
   }
   for (const JobSpec& spec : specs) {
     // A job added in the console gets its local exchange directory made.
@@ -227,7 +208,7 @@ int Make(const std::string& document, const std::vector<std::string>& args) {
     }
     engine.manager().AddJob(*job);
   }
-  if (Status st = engine.manager().SaveFile(document); !st.ok()) {
+  if (Status st = engine.Save(document); !st.ok()) {
     std::fprintf(stderr, "kestrum_test_driver: %s\n", st.message().c_str());
     return 2;
   }

@@ -3,9 +3,9 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "app/job_runs.h"
 #include "engine/actions/action_table.h"
-#include "driver/job_driver.h"
-#include "engine/actions/param_record_factory.h"
+#include "engine/record/param_record_factory.h"
 #include "engine/record/transport_params.h"
 #include "platform/text_field.h"
 #include "support/crlf_lines.h"
@@ -38,18 +38,14 @@ std::vector<LogLine> ParseLogLines(const std::string& text) {
 }
 
 RunningEngine::RunningEngine() : logPath_(dir_.File("activity.log")) {
-  context_ = std::make_unique<EngineContext>();
-  manager().CreateBuiltInServices();
-  CLogSettings settings;
-  CopyToField(settings.fileName, sizeof settings.fileName, logPath_);
-  settings.inTempDirectory = 0;
-  log().SetSettings(settings);
-  manager().StartAll();
+  host_ = std::make_unique<EngineHost>();
+  if (Status st = host_->SetLogFile(logPath_); !st.ok()) throw std::runtime_error(st.message());
+  host_->Start();
   if (!WaitUntil([&] { return log().GetState() == CNodeService::kWaiting; }))
     throw std::runtime_error("the activity log did not start");
 }
 
-RunningEngine::~RunningEngine() { context_.reset(); }
+RunningEngine::~RunningEngine() { host_.reset(); }
 
 std::shared_ptr<CJob> RunningEngine::Add(std::shared_ptr<CJob> job) {
   manager().AddJob(job);

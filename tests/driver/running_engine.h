@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/activity_log.h"
-#include "engine/manager/engine_context.h"
+#include "app/engine_host.h"
 #include "engine/job/job.h"
+#include "engine/services/activity_log.h"
 #include "engine/manager/job_manager.h"
 #include "platform/status.h"
 #include "support/scoped_registry.h"
@@ -35,7 +35,7 @@ class RunningEngine final {
   RunningEngine();
   ~RunningEngine();
 
-  CJobManager& manager() { return context_->JobManager(); }
+  CJobManager& manager() { return host_->manager(); }
   CActivityLog& log() { return *manager().GetActivityLog(); }
   const std::string& LogPath() const { return logPath_; }
   TempDir& dir() { return dir_; }
@@ -58,7 +58,7 @@ class RunningEngine final {
   TempDir dir_;
   ScopedRegistry registry_;
   std::string logPath_;
-  std::unique_ptr<EngineContext> context_;
+  std::unique_ptr<EngineHost> host_;
 };
 
 // A job with `id` and `name` and its settings' defaults.

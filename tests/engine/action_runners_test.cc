@@ -34,8 +34,9 @@ class ActionRunnersTest : public ::testing::Test {
   // `kind`; answers the action's answer.
   int RunAction(int id, CJobAction& action, int kind = kTriggerRun) {
     auto job = NewJob(id, "Runner");
+    job->SetLinks(&engine.manager(), &engine.manager());
     job->Trigger(kind);  // a job that is not started only keeps the kind
-    return action.Run(nullptr, *job);
+    return action.Run(*job);
   }
 
   RunningEngine engine;
@@ -86,7 +87,10 @@ TEST_F(ActionRunnersTest, JobControlRunnersNameTheirTargetAndFailWhenItIsMissing
     auto action = NewAction(c.action);
     static_cast<CJobRefParams*>(action->GetRecord())->jobId = 1005;
     EXPECT_EQ(RunAction(id, *action), 1);
-    EXPECT_EQ(engine.LinesOf(id), (Lines{{id, c.startLine, "1005"}}));
+    Lines expected{{id, c.startLine, "1005"}};
+    // A refused run says why; a stop of a missing job has nothing to do.
+    if (std::string(c.action) != "Stop Job") expected.push_back({id, "ERROR : ", "there is no job 1005 to run"});
+    EXPECT_EQ(engine.LinesOf(id), expected);
     ++id;
   }
 }

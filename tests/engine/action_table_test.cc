@@ -1,5 +1,7 @@
 #include "engine/actions/action_table.h"
 
+#include "engine/actions/action_runners.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,20 +11,20 @@ namespace kestrum {
 // The ids are stored in documents and the names are shown and matched by
 // users, so the table must hold exactly these rows in this order.
 TEST(ActionTable, HoldsTheTwelveKindsInOrder) {
-  struct Row { int32_t id; const char* name; const char* runner; int32_t config; int32_t category; };
+  struct Row { int32_t id; const char* name; ActionRunner runner; int32_t config; int32_t category; };
   const Row expected[] = {
-      {1, "Dialup Connect", "RunDialupConnect", 1, 1},
-      {2, "Dialup Disconnect", "RunDialupDisconnect", 11, 1},
-      {5, "Execute External Application", "RunExecuteExternalApplication", 3, 2},
-      {10, "Sleep", "RunSleep", 4, 3},
-      {12, "Start Send Job", "RunStartSendJob", 9, 3},
-      {13, "Start Receive Job", "RunStartReceiveJob", 9, 3},
-      {14, "Start Job", "RunStartJob", 9, 3},
-      {15, "Stop Job", "RunStopJob", 9, 3},
-      {16, "Write Log", "RunWriteLog", 10, 3},
-      {31, "Beep", "RunBeep", 6, 5},
-      {40, "FTP Transport", "RunFTPTransport", 14, 6},
-      {45, "File Transport", "RunFileTransport", 15, 6},
+      {1, "Dialup Connect", RunDialupConnect, 1, 1},
+      {2, "Dialup Disconnect", RunDialupDisconnect, 11, 1},
+      {5, "Execute External Application", RunExecuteExternalApplication, 3, 2},
+      {10, "Sleep", RunSleep, 4, 3},
+      {12, "Start Send Job", RunStartSendJob, 9, 3},
+      {13, "Start Receive Job", RunStartReceiveJob, 9, 3},
+      {14, "Start Job", RunStartJob, 9, 3},
+      {15, "Stop Job", RunStopJob, 9, 3},
+      {16, "Write Log", RunWriteLog, 10, 3},
+      {31, "Beep", RunBeep, 6, 5},
+      {40, "FTP Transport", RunFTPTransport, 14, 6},
+      {45, "File Transport", RunFileTransport, 15, 6},
   };
   auto types = ActionTypes();
   ASSERT_EQ(types.size(), std::size(expected));
@@ -30,7 +32,7 @@ TEST(ActionTable, HoldsTheTwelveKindsInOrder) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(types[i].id, expected[i].id);
     EXPECT_STREQ(types[i].name, expected[i].name);
-    EXPECT_STREQ(RunnerName(types[i].runner), expected[i].runner);
+    EXPECT_EQ(types[i].runner, expected[i].runner);
     EXPECT_EQ(types[i].configType, expected[i].config);
     EXPECT_EQ(types[i].category, expected[i].category);
   }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/activity_log.h"
-#include "engine/manager/engine_context.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
@@ -48,7 +47,7 @@ class ScopedFileSizeLimit final {
 TEST(ActivityLogFault, ALineCutShortByAFailedWriteIsLaterWrittenWholeWithoutItsFragment) {
   test::TempDir dir;
   const std::string path = dir.File("activity.txt");
-  EngineContext context;
+  test::BareEngine context;
   auto log = std::make_shared<CActivityLog>();
   CLogSettings settings;
   CopyToField(settings.fileName, sizeof settings.fileName, path);

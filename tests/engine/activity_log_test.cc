@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/manager/engine_context.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "platform/text_field.h"
@@ -90,6 +89,10 @@ class ActivityLogTest : public ::testing::Test {
     s.sizeLimit = limitKb;
     log->SetSettings(s);
   }
+  // Logs through the job manager, as every node does.
+  int Write(int jobId, const char* message, const char* parameter = nullptr) {
+    return context.JobManager().WriteLog(jobId, message, parameter);
+  }
   void StartLog() {
     log->Start();
     ASSERT_TRUE(WaitUntil([&] { return log->GetState() == CNodeService::kWaiting; }));
@@ -97,7 +100,7 @@ class ActivityLogTest : public ::testing::Test {
 
   test::TempDir dir;
   std::string path;
-  EngineContext context;
+  test::BareEngine context;
   std::shared_ptr<CActivityLog> log;
 };
 
@@ -197,17 +200,16 @@ TEST_F(ActivityLogTest, EntriesQueuedBeforeAStopAreWrittenWhenTheThreadEnds) {
 }
 
 TEST_F(ActivityLogTest, AStoppedOrStoppingLogRefusesEntries) {
-  EXPECT_EQ(WriteActivityLog(1, "not started"), 1);
+  EXPECT_EQ(Write(1, "not started"), 1);
   StartLog();
-  EXPECT_EQ(WriteActivityLog(1, "started"), 0);
+  EXPECT_EQ(Write(1, "started"), 0);
   log->RequestStop();
   EXPECT_EQ(log->AddEntry(1, "stopping", nullptr), 1);
 }
 
-TEST(WriteActivityLog, AnswersOneWithoutAnEngineOrWithoutAnActivityLog) {
-  EXPECT_EQ(WriteActivityLog(1, "no engine"), 1);
-  EngineContext context;
-  EXPECT_EQ(WriteActivityLog(1, "no log"), 1);
+TEST(JobManagerLog, AnswersOneWithoutAnActivityLog) {
+  test::BareEngine context;
+  EXPECT_EQ(context.JobManager().WriteLog(1, "no log", nullptr), 1);
 }
 
 // Any thread may log: every line arrives whole, and each thread's lines in
@@ -218,10 +220,10 @@ TEST_F(ActivityLogTest, EightThreadsOfAThousandEntriesArriveWholeAndInOrder) {
   constexpr int kEntries = 1000;
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
-    writers.emplace_back([t] {
+    writers.emplace_back([this, t] {
       const std::string message = "writer " + std::to_string(t);
       for (int i = 0; i < kEntries; ++i) {
-        ASSERT_EQ(WriteActivityLog(1000 + t, message.c_str(), std::to_string(i).c_str()), 0);
+        ASSERT_EQ(Write(1000 + t, message.c_str(), std::to_string(i).c_str()), 0);
       }
     });
   }

@@ -72,7 +72,8 @@ class ComponentRunnersTest : public ::testing::Test {
   // Runs `action` for a job that is not listed; answers its answer.
   int RunAction(int id, CJobAction& action) {
     auto job = NewJob(id, "Runner");
-    return action.Run(nullptr, *job);
+    job->SetLinks(&engine_.manager(), &engine_.manager());
+    return action.Run(*job);
   }
 
   test::RunningEngine engine_;

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/activity_log.h"
-#include "engine/manager/engine_context.h"
 #include "engine/services/job_command.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
@@ -46,7 +45,7 @@ int Count(const std::string& text, const std::string& what) {
 
 int LogTheRun(TestNode& job) {
   std::string kind = std::to_string(job.GetTriggerKind());
-  WriteActivityLog(job.GetId(), "Job ran with trigger kind ", kind.c_str());
+  job.Log().Write("Job ran with trigger kind ", kind.c_str());
   return 0;
 }
 
@@ -94,7 +93,7 @@ class WatchdogService : public ::testing::Test {
 
   // Outlives the nodes' threads, which TearDown ends.
   test::StateRecorder states;
-  EngineContext context;
+  test::BareEngine context;
   test::TempDir logDir;
   test::TempDir watched;
   std::shared_ptr<CActivityLog> log;
@@ -135,7 +134,7 @@ TEST_F(WatchdogService, FirstTriggerInListOrderThatSeesTheChangeWins) {
 }
 
 TEST_F(WatchdogService, StopEndsTheWaitForChangesAtOnce) {
-  watchdog->SetNotifyWindow(&states);
+  watchdog->SetEvents(&states);
   CExEventList list;
   list.Add(Trigger(watched.path(), 0, 1001, kCommandSend));
   watchdog->SetEventList(list);
@@ -195,7 +194,7 @@ TEST_F(WatchdogService, NewListIsWatchedWithoutWaitingForAChange) {
 }
 
 TEST_F(WatchdogService, WithoutTriggersEveryRunEndsAtOnce) {
-  watchdog->SetNotifyWindow(&states);
+  watchdog->SetEvents(&states);
   watchdog->Start();
   // Runs every period and returns to waiting each time.
   ASSERT_TRUE(WaitUntil([&] { return states.Codes(CDirEventWatchdog::kId).size() >= 7; }));

@@ -16,7 +16,6 @@
 
 #include "engine/services/activity_log.h"
 #include "engine/transport/cabinet_packer.h"
-#include "engine/manager/engine_context.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
@@ -44,6 +43,10 @@ using Names = std::vector<std::string>;
 // A mailbox directory shared by a master (database 01) and two slaves
 // (databases 02 and 03), each with its local exchange directory.
 class FileTransportTest : public ::testing::Test {
+ protected:
+  // Where the transports log; none unless a test writes a log.
+  LogSink* logSink_ = nullptr;
+
  public:  // the shared transport checks drive the fixture
   void SetUp() override {
     for (const char* d : {"mailbox", "MBox1001", "MBox1002", "MBox1003"})
@@ -57,7 +60,7 @@ class FileTransportTest : public ::testing::Test {
   // up to the deletion of the local cabinet.
   void Send(int job, const std::string& tag, const std::string& rows, const char* address = "") {
     WriteFile(Local(job) + "kst" + tag + ".dat", rows);
-    CFileTransport t(job);
+    CFileTransport t(JobLog(logSink_, job));
     Prepare(t, job, CTransport::kSend, tag, "kst" + tag + ".");
     ASSERT_EQ(t.Connect(address, "user", "secret"), 0);
     ASSERT_EQ(t.Transfer(), 0);
@@ -67,7 +70,7 @@ class FileTransportTest : public ::testing::Test {
   // Does what the interchange does for a receive with the partner's letter;
   // answers the file list.
   Names Receive(int job, const std::string& letter) {
-    CFileTransport t(job);
+    CFileTransport t(JobLog(logSink_, job));
     Prepare(t, job, CTransport::kReceive, letter, "");
     t.Connect("", "", "");
     t.Transfer();
@@ -113,7 +116,7 @@ TEST_F(FileTransportTest, ReceiveWithoutPartnerFilesFails) {
   WriteFile(Mailbox() + "/notes.txt", "not a cabinet name");
   for (const char* letter : {"S", "M"}) {
     SCOPED_TRACE(letter);
-    CFileTransport t(1002);
+    CFileTransport t(JobLog(logSink_, 1002));
     Prepare(t, 1002, CTransport::kReceive, letter, "");
     t.Connect("", "", "");
     auto [text, code] = Thrown([&] { t.Transfer(); });
@@ -125,6 +128,7 @@ TEST_F(FileTransportTest, ReceiveWithoutPartnerFilesFails) {
 
 TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
   test::LogOnDisk log(site_.File("activity.txt"));
+  logSink_ = &log.sink();
   ASSERT_TRUE(log.Ready());
 
   Send(1002, "02S", "good");
@@ -144,7 +148,7 @@ TEST_F(FileTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
 TEST_F(FileTransportTest, ABadCabinetEndsTheReceiveAndOnlyTheMailboxKeepsIt) {
   Send(1002, "02S", "fine");
   WriteFile(Mailbox() + "/kst03S.03S", "VOREPL_ID;NAME\n");
-  CFileTransport t(1001);
+  CFileTransport t(JobLog(logSink_, 1001));
   Prepare(t, 1001, CTransport::kReceive, "S", "");
   t.Connect("", "", "");
   auto [text, code] = Thrown([&] { t.Transfer(); });
@@ -255,7 +259,7 @@ TEST_F(FileTransportTest, ACabinetHoldingAnotherNameThanItsExchangeFileIsRefused
   ASSERT_EQ(packer.PackFile((Mailbox() + "/kst02S.02S").c_str(), (Local(1002) + "kestrum.st").c_str(), false),
             1)
       << packer.Failure();
-  CFileTransport t(1001);
+  CFileTransport t(JobLog(logSink_, 1001));
   Prepare(t, 1001, CTransport::kReceive, "S", "");
   t.Connect("", "", "");
   auto [text, code] = Thrown([&] { t.Transfer(); });
@@ -273,7 +277,7 @@ TEST_F(FileTransportTest, ACabinetThatWouldUnpackTooLargeIsRefused) {
   size_t entry = static_cast<unsigned char>(cab[16]) | static_cast<unsigned char>(cab[17]) << 8;
   cab.replace(entry, 4, std::string("\x00\x00\x00\x80", 4));
   WriteFile(Mailbox() + "/kst02S.02S", cab);
-  CFileTransport t(1001);
+  CFileTransport t(JobLog(logSink_, 1001));
   Prepare(t, 1001, CTransport::kReceive, "S", "");
   t.Connect("", "", "");
   auto [text, code] = Thrown([&] { t.Transfer(); });
@@ -291,7 +295,7 @@ TEST_F(FileTransportTest, AMailboxFileLargerThanACabinetMayBeIsNotFetched) {
   WriteFile(huge, "");
   const uint64_t size = CCabinetPacker::kMaxCabinetBytes + 1;
   ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(size)), 0);  // sparse: no disk used
-  CFileTransport t(1001);
+  CFileTransport t(JobLog(logSink_, 1001));
   Prepare(t, 1001, CTransport::kReceive, "S", "");
   t.Connect("", "", "");
   auto [text, code] = Thrown([&] { t.Transfer(); });
@@ -304,7 +308,7 @@ TEST_F(FileTransportTest, AMailboxFileLargerThanACabinetMayBeIsNotFetched) {
 }
 
 TEST_F(FileTransportTest, FailedPackLeavesNothingInTheMailbox) {
-  CFileTransport t(1001);
+  CFileTransport t(JobLog(logSink_, 1001));
   Prepare(t, 1001, CTransport::kSend, "01M", "kst01M.");
   t.Connect("", "", "");
   auto [text, code] = Thrown([&] { t.Transfer(); });
@@ -340,7 +344,7 @@ TEST_F(FileTransportTest, UnreachableMailboxFailsWithClearTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(Local(1001) + "kst01M.dat", "rows");
-    CFileTransport t(1001);
+    CFileTransport t(JobLog(logSink_, 1001));
     Prepare(t, 1001, c.direction, c.direction == CTransport::kSend ? "01M" : "S", "kst01M.");
     t.SetRemoteDirectory(c.mailbox);
     auto [text, code] = Thrown([&] {
@@ -363,7 +367,7 @@ TEST_F(FileTransportTest, WindowsStylePathsAreTranslated) {
   local.pop_back();  // no trailing separator either
   std::replace(local.begin(), local.end(), '/', '\\');
   WriteFile(Local(1001) + "kst01M.dat", "rows");
-  CFileTransport t(1001);
+  CFileTransport t(JobLog(logSink_, 1001));
   Prepare(t, 1001, CTransport::kSend, "01M", "kst01M.");
   t.SetRemoteDirectory(mailbox);
   t.SetLocalDirectory(local);
@@ -398,7 +402,7 @@ TEST_F(FileTransportTest, MailboxWithoutWriteAccessFails) {
   WriteFile(Mailbox() + "/kst01M.01M", "earlier");
   chmod(Mailbox().c_str(), 0555);
   int result = RunUnprivileged([&] {
-    CFileTransport t(1001);
+    CFileTransport t(JobLog(logSink_, 1001));
     Prepare(t, 1001, CTransport::kSend, "01M", "kst01M.");
     auto [text, code] = Thrown([&] { t.Transfer(); });
     bool named = text == "Unable to delete file " + Mailbox() + "/kst01M.01M: Permission denied";

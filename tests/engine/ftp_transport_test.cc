@@ -23,7 +23,6 @@
 #include "driver/running_engine.h"
 #include "engine/services/activity_log.h"
 #include "engine/transport/cabinet_packer.h"
-#include "engine/manager/engine_context.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
@@ -58,6 +57,10 @@ constexpr char kPassword[] = "kestrum-s3cret@example.net";
 // master (database 01) and two slaves (02 and 03), each with its local
 // exchange directory.
 class FtpTransportTest : public ::testing::Test {
+ protected:
+  // Where the transports log; none unless a test writes a log.
+  LogSink* logSink_ = nullptr;
+
  public:  // the shared transport checks drive the fixture
   void SetUp() override {
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_FTP_PORT", port_);
@@ -110,7 +113,7 @@ class FtpTransportTest : public ::testing::Test {
   // up to the deletion of the local cabinet.
   void Send(int job, const std::string& tag, const std::string& rows, const std::string& address = "") {
     WriteFile(Local(job) + "kst" + tag + ".dat", rows);
-    CFTPTransport t(job);
+    CFTPTransport t(JobLog(logSink_, job));
     ASSERT_EQ(t.Open(), 0);
     Prepare(t, job, CTransport::kSend, tag, "kst" + tag + ".");
     auto [text, code] = Thrown([&] {
@@ -124,7 +127,7 @@ class FtpTransportTest : public ::testing::Test {
   // Does what the interchange does for a receive with the partner's letter;
   // answers the file list.
   Names Receive(int job, const std::string& letter) {
-    CFTPTransport t(job);
+    CFTPTransport t(JobLog(logSink_, job));
     EXPECT_EQ(t.Open(), 0);
     Prepare(t, job, CTransport::kReceive, letter, "");
     auto [text, code] = Thrown([&] {
@@ -212,6 +215,7 @@ TEST_F(FtpTransportTest, LongNamesAreTakenWholeOrPassedOverNeverCut) {
 
 TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
   test::LogOnDisk log(site_.File("activity.txt"));
+  logSink_ = &log.sink();
   ASSERT_TRUE(log.Ready());
 
   Send(1002, "02S", "good");
@@ -240,7 +244,7 @@ TEST_F(FtpTransportTest, NamesThatAreNotPlainArePassedOverAndLogged) {
 TEST_F(FtpTransportTest, ADownloadLargerThanACabinetMayBeIsStoppedAndLeavesNothing) {
   PlaceCabinet("kst02S.02S", std::string(64 * 1024, 'r'));
   WriteFile(Mailbox() + "/kst03S.03S", std::string(20000, 'x'));
-  CFTPTransport t(1001, 10000);
+  CFTPTransport t(JobLog(logSink_, 1001), 10000);
   ASSERT_EQ(t.Open(), 0);
   Prepare(t, 1001, CTransport::kReceive, "S", "");
   ASSERT_EQ(t.Connect(Address().c_str(), user_.c_str(), kPassword), 0);
@@ -296,7 +300,7 @@ TEST_F(FtpTransportTest, FailuresEndTheTransferWithTheServersReason) {
     c.setUp();
     bool send = c.direction == CTransport::kSend;
     if (send) WriteFile(Local(1001) + "kst01M.dat", "rows");
-    CFTPTransport t(1001);
+    CFTPTransport t(JobLog(logSink_, 1001));
     ASSERT_EQ(t.Open(), 0);
     Prepare(t, 1001, c.direction, send ? "01M" : "S", send ? "kst01M." : "");
     ASSERT_EQ(t.Connect(Address().c_str(), user_.c_str(), kPassword), 0);
@@ -325,7 +329,7 @@ TEST_F(FtpTransportTest, AMailboxThatCannotBeListedFailsSendAndReceive) {
   for (int direction : {CTransport::kSend, CTransport::kReceive}) {
     SCOPED_TRACE(direction);
     WriteFile(Local(1001) + "kst01M.dat", "rows");
-    CFTPTransport t(1001);
+    CFTPTransport t(JobLog(logSink_, 1001));
     ASSERT_EQ(t.Open(), 0);
     Prepare(t, 1001, direction, direction == CTransport::kSend ? "01M" : "S", "kst01M.");
     ASSERT_EQ(t.Connect(("127.0.0.1:" + std::to_string(server.port())).c_str(), user_.c_str(), kPassword), 0);
@@ -340,7 +344,7 @@ TEST_F(FtpTransportTest, AMailboxThatCannotBeListedFailsSendAndReceive) {
 TEST_F(FtpTransportTest, FailedPackHasDeletedOnlyTheNodesEarlierCabinets) {
   WriteFile(Mailbox() + "/kst01M.01M", "old cabinet");
   WriteFile(Mailbox() + "/kst02S.02S", "the slave's");
-  CFTPTransport t(1001);
+  CFTPTransport t(JobLog(logSink_, 1001));
   ASSERT_EQ(t.Open(), 0);
   Prepare(t, 1001, CTransport::kSend, "01M", "kst01M.");
   t.Connect(Address().c_str(), user_.c_str(), kPassword);
@@ -364,7 +368,7 @@ TEST_F(FtpTransportTest, ConnectFailuresNameTheAddressAndWhyButNeverThePassword)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address + " " + c.user);
-    CFTPTransport t(1001);
+    CFTPTransport t(JobLog(logSink_, 1001));
     ASSERT_EQ(t.Open(), 0);
     auto [text, code] = Thrown([&] { t.Connect(c.address.c_str(), c.user.c_str(), kPassword); });
     EXPECT_EQ(text.rfind("Unable to connect to remote mailbox " + c.address + ": ", 0), 0u) << text;
@@ -417,7 +421,7 @@ TEST_F(FtpTransportTest, ShutdownIsNotHeldByAServerThatNeverAnswers) {
 
 TEST_F(FtpTransportTest, WithoutTheComponentConnectSaysWhy) {
   test::ScopedRegistry empty;  // VoSock is not registered here
-  CFTPTransport t(1001);
+  CFTPTransport t(JobLog(logSink_, 1001));
   EXPECT_EQ(t.Open(), 1);
   auto [text, code] = Thrown([&] { t.Connect(Address().c_str(), user_.c_str(), kPassword); });
   EXPECT_EQ(text.rfind("Unable to connect to remote mailbox " + Address() +

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/manager/engine_context.h"
 #include "engine/services/job_command.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
@@ -55,7 +54,7 @@ class ScheduleService : public ::testing::Test {
 
   // Outlives the nodes' threads, which TearDown ends.
   test::StateRecorder states;
-  EngineContext context;
+  test::BareEngine context;
   std::shared_ptr<TestNode> jobs[4];
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<CInternalSchedule> schedule = std::make_shared<CInternalSchedule>();
@@ -115,7 +114,7 @@ TEST_F(ScheduleService, PauseAfterFiringHoldsLaterChecksAndEndsAtOnceOnStop) {
 }
 
 TEST_F(ScheduleService, MatchesForMissingJobsOrUnknownCommandsStillCountAsFirings) {
-  schedule->SetNotifyWindow(&states);
+  schedule->SetEvents(&states);
   CSchedList list;
   list.Add(DailyAt(12, 0, 1999, kCommandSend));  // no such job
   list.Add(DailyAt(12, 0, 1001, 7));             // no such command
@@ -154,7 +153,7 @@ TEST_F(ScheduleService, CopyFromReplacesTheEntries) {
 TEST(ScheduleRealClock, JobStartedByTheScheduleRuns) {
   LocalTime now = test::NowClearOfMinuteEnd();
 
-  EngineContext context;
+  test::BareEngine context;
   auto job = std::make_shared<TestNode>(1001);
   context.JobManager().AddJob(job);
   auto schedule = std::make_shared<CInternalSchedule>();

@@ -9,13 +9,12 @@
 #include "engine/services/activity_log.h"
 #include "engine/record/beep_params.h"
 #include "engine/services/dir_event_watchdog.h"
-#include "engine/manager/engine_context.h"
 #include "engine/services/internal_schedule.h"
 #include "engine/job/job.h"
 #include "engine/manager/job_manager.h"
 #include "engine/document/job_set_document.h"
 #include "engine/node_test_support.h"
-#include "engine/actions/param_record_factory.h"
+#include "engine/record/param_record_factory.h"
 #include "platform/registry_key.h"
 #include "engine/record/state_stream.h"
 #include "platform/text_field.h"
@@ -40,8 +39,8 @@ std::shared_ptr<CJob> NewJob(int id, const char* name) {
 class JobManagerDocumentTest : public ::testing::Test {
  protected:
   JobManagerDocumentTest() {
-    context = std::make_unique<EngineContext>();
-    manager().SetTree(&tree, TreeRecorder::kServicesRoot, TreeRecorder::kJobsRoot);
+    context = std::make_unique<test::BareEngine>();
+    manager().SetObserver(&tree);
   }
   ~JobManagerDocumentTest() override { context.reset(); }
 
@@ -49,8 +48,8 @@ class JobManagerDocumentTest : public ::testing::Test {
   // A fresh engine, as after the program started again.
   void NewEngine() {
     context.reset();
-    context = std::make_unique<EngineContext>();
-    manager().SetTree(&tree, TreeRecorder::kServicesRoot, TreeRecorder::kJobsRoot);
+    context = std::make_unique<test::BareEngine>();
+    manager().SetObserver(&tree);
   }
   static void SetJobSeq(int value) {
     CRegistryKey key("JobSeq", "SOFTWARE\\Vornak\\Kestrum");
@@ -61,7 +60,7 @@ class JobManagerDocumentTest : public ::testing::Test {
   test::ScopedRegistry registry;
   test::TempDir dir;
   TreeRecorder tree;
-  std::unique_ptr<EngineContext> context;
+  std::unique_ptr<test::BareEngine> context;
 };
 
 // A job set with every kind of content saved by one engine and loaded by
@@ -257,16 +256,12 @@ TEST_F(JobManagerDocumentTest, AJobsActionsAreItemsUnderItsItem) {
   job->AddAction(NewAction("Beep"));
   job->AddAction(NewAction("Write Log"));
   manager().AddJob(job);
-  const JobEntry entry = *manager().FindEntry(1001);
-  ASSERT_EQ(entry.actionItems.size(), 2u);
-  for (int i = 0; i < 2; ++i) {
-    const TreeRecorder::Item item = tree.Get(entry.actionItems[i].item);
-    EXPECT_EQ(item.parent, entry.item);
-    EXPECT_EQ(item.image, kImageAction);
-    EXPECT_EQ(item.data, 100 + i);
-  }
-  EXPECT_EQ(tree.Children(entry.item), (std::vector<std::string>{"Beep", "Write Log"}));
-  EXPECT_FALSE(tree.Get(entry.item).expanded);
+  const test::TreeItem item = TreeRecorder::ItemOf(job->GetKey());
+  EXPECT_EQ(tree.Children(item), (std::vector<std::string>{"Beep", "Write Log"}));
+  // Changed actions replace the items, in their new order.
+  ASSERT_TRUE(job->MoveAction(1, 0).ok());
+  manager().RefreshActionItems(*job);
+  EXPECT_EQ(tree.Children(item), (std::vector<std::string>{"Write Log", "Beep"}));
 }
 
 // A new document while jobs run: the old nodes go and the tree shows the

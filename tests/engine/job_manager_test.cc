@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/manager/engine_context.h"
 #include "engine/node_test_support.h"
-#include "engine/manager/wait_window.h"
+#include "engine/services/wait_window.h"
 #include "platform/event.h"
 
 namespace kestrum {
@@ -16,6 +15,7 @@ namespace {
 
 using test::StateRecorder;
 using test::TestNode;
+using test::TreeItem;
 using test::TreeRecorder;
 using test::WaitUntil;
 
@@ -32,17 +32,19 @@ class RecordingWaitWindow final : public WaitWindow {
 
 class JobManagerTest : public ::testing::Test {
  protected:
-  JobManagerTest() : tree(&context.AppLock()), recorder(&context.AppLock()) {
-    manager().SetTree(&tree, TreeRecorder::kServicesRoot, TreeRecorder::kJobsRoot);
-    manager().SetNotifyWindow(&recorder);
+  JobManagerTest() : recorder(&context.AppLock()), tree(&context.AppLock(), &recorder) {
+    manager().SetObserver(&tree);
     manager().GetTerminator().SetTiming(test::ShortTiming());
   }
   ~JobManagerTest() override {
+    manager().SetObserver(nullptr);
     EXPECT_EQ(tree.LockViolations(), 0) << "the tree was called under the application lock";
     EXPECT_EQ(recorder.LockViolations(), 0) << "a state was reported under the application lock";
   }
 
   CJobManager& manager() { return context.JobManager(); }
+  // The tree item of the node listed with `id`.
+  TreeItem ItemOf(int id) { return TreeRecorder::ItemOf(manager().FindEntry(id)->node->GetKey()); }
 
   std::shared_ptr<TestNode> AddNode(int id, bool userJob = true) {
     auto node = std::make_shared<TestNode>(id, userJob);
@@ -53,9 +55,9 @@ class JobManagerTest : public ::testing::Test {
     return WaitUntil([&] { return node.GetState() == CNodeService::kWaiting; });
   }
 
-  EngineContext context;
-  TreeRecorder tree;
+  test::BareEngine context;
   StateRecorder recorder;
+  TreeRecorder tree;
 };
 
 TEST_F(JobManagerTest, LookupsByIdAcceptOnlyTheServiceAndJobRanges) {
@@ -67,7 +69,7 @@ TEST_F(JobManagerTest, LookupsByIdAcceptOnlyTheServiceAndJobRanges) {
   for (int id : {10, 100, 999, 2000}) {
     EXPECT_EQ(manager().FindJob(id), nullptr) << id;
     EXPECT_EQ(manager().IndexOfJob(id), -1) << id;
-    EXPECT_EQ(manager().RunJobById(id, kTriggerRun), 1) << id;
+    EXPECT_FALSE(manager().RunJobById(id, kTriggerRun).ok()) << id;
     EXPECT_EQ(manager().StopJobById(id), 1) << id;
     EXPECT_TRUE(manager().FindEntry(id).has_value()) << id;  // no range test there
   }
@@ -83,15 +85,15 @@ TEST_F(JobManagerTest, AddJobPutsJobsUnderJobsAndServicesUnderServices) {
   stopping->RequestStop();
   manager().AddJob(stopping);
 
-  const TreeRecorder::Item jobItem = tree.Get(manager().FindEntry(1001)->item);
+  const TreeRecorder::Item jobItem = tree.Get(ItemOf(1001));
   EXPECT_EQ(jobItem.parent, TreeRecorder::kJobsRoot);
   EXPECT_EQ(jobItem.text, "Node 1001");
-  EXPECT_EQ(jobItem.image, kImageNode);
+  EXPECT_EQ(jobItem.image, kNodeStopped);
   EXPECT_EQ(jobItem.data, 1001);
-  EXPECT_TRUE(tree.Get(TreeRecorder::kJobsRoot).expanded);
-  EXPECT_EQ(tree.Get(manager().FindEntry(11)->item).parent, TreeRecorder::kServicesRoot);
-  EXPECT_EQ(tree.Get(manager().FindEntry(1002)->item).image, kImageNodeStopRequested);
-  EXPECT_EQ(job->GetCoreService(), &manager().GetCoreService());
+  EXPECT_EQ(tree.Get(ItemOf(11)).parent, TreeRecorder::kServicesRoot);
+  EXPECT_EQ(tree.Get(ItemOf(1002)).image, kNodeStartedMarked);
+  EXPECT_EQ(job->Jobs(), &manager());
+  EXPECT_NE(job->GetKey(), manager().FindEntry(11)->node->GetKey());
   EXPECT_EQ(manager().GetEntryCount(), 3);
 }
 
@@ -109,12 +111,9 @@ TEST_F(JobManagerTest, StartAllAddsTheMembersAndStartsTheServicesByTheirFlags) {
   for (int member : {30, 31}) {
     std::optional<JobEntry> entry = manager().FindEntry(member);
     ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(tree.Get(entry->item).image, kImageNodeStopRequested);
+    EXPECT_EQ(tree.Get(ItemOf(member)).image, kNodeStartedMarked);
     EXPECT_TRUE(recorder.WaitForCodes(member, {kNodeStartedMarked}));
   }
-  EXPECT_EQ(tree.Get(TreeRecorder::kServicesRoot).data, 1);
-  EXPECT_EQ(tree.Get(TreeRecorder::kJobsRoot).data, 2);
-  EXPECT_TRUE(tree.Get(TreeRecorder::kServicesRoot).expanded);
 }
 
 TEST_F(JobManagerTest, StopJobStopsOnlyAStartedNodeWithoutAPendingStop) {
@@ -129,7 +128,7 @@ TEST_F(JobManagerTest, StopJobStopsOnlyAStartedNodeWithoutAPendingStop) {
 
 TEST_F(JobManagerTest, RunAndActivateByIdReachTheJob) {
   auto job = AddNode(1001);
-  EXPECT_EQ(manager().RunJobById(1001, kTriggerReceive), 0);
+  EXPECT_TRUE(manager().RunJobById(1001, kTriggerReceive).ok());
   ASSERT_TRUE(WaitUntil([&] { return job->runs == 1; }));
   EXPECT_EQ(job->lastKind, kTriggerReceive);
   auto other = AddNode(1002);
@@ -138,12 +137,82 @@ TEST_F(JobManagerTest, RunAndActivateByIdReachTheJob) {
   EXPECT_EQ(other->runs, 0);
 }
 
+// A run asked for while the job is busy runs once the run under way has
+// ended; a run that will not happen is refused with the reason.
+TEST_F(JobManagerTest, RunJobByIdQueuesForABusyJobAndSaysWhyItRefuses) {
+  auto job = AddNode(1001);
+  Event release;
+  std::atomic<bool> hold{true};
+  job->SetWork([&](TestNode&) {
+    if (hold.exchange(false)) release.Wait(kInfinite);
+    return 0;
+  });
+  ASSERT_TRUE(manager().RunJobById(1001, kTriggerSend).ok());
+  ASSERT_TRUE(WaitUntil([&] { return job->GetState() == CNodeService::kBusy; }));
+  ASSERT_TRUE(manager().RunJobById(1001, kTriggerReceive).ok());
+  release.Set();
+  ASSERT_TRUE(WaitUntil([&] { return job->runs == 2; }));
+  EXPECT_EQ(job->lastKind, kTriggerReceive);
+
+  EXPECT_EQ(manager().RunJobById(1005, kTriggerRun).message(), "there is no job 1005 to run");
+  manager().SetObserver(nullptr);
+  manager().Shutdown();
+  const Status closing = manager().RunJobById(1001, kTriggerRun);
+  EXPECT_NE(closing.message().find("shutting down"), std::string::npos) << closing.message();
+}
+
+// The console deletes its observer after unsetting it: once SetObserver has
+// returned, no call of the old observer may still run or start.
+TEST_F(JobManagerTest, NoCallOfAnUnsetObserverIsInFlightOrComesLater) {
+  class SlowObserver final : public EngineObserver {
+   public:
+    void OnNodeAdded(const NodeInfo&) override { Call(); }
+    void OnNodeRemoved(NodeKey) override { Call(); }
+    void OnActionsChanged(NodeKey, int, const std::vector<std::string>&) override { Call(); }
+    void OnNodeState(NodeKey, int, NodeStateCode) override { Call(); }
+    void OnActionState(NodeKey, int, int, bool) override { Call(); }
+    std::atomic<int> calls{0}, inFlight{0}, late{0};
+    std::atomic<bool> unset{false};
+
+   private:
+    void Call() {
+      if (unset) ++late;
+      ++inFlight;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ++calls;
+      --inFlight;
+    }
+  } slow;
+  manager().SetObserver(&slow);
+  std::vector<std::shared_ptr<TestNode>> jobs;
+  for (int id = 1001; id <= 1004; ++id) {
+    jobs.push_back(AddNode(id));
+    jobs.back()->Start();
+  }
+  std::atomic<bool> done{false};
+  std::thread triggers([&] {
+    while (!done) {
+      for (auto& job : jobs) job->Trigger(kTriggerSend);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  ASSERT_TRUE(WaitUntil([&] { return slow.calls > 50; }));
+  manager().SetObserver(nullptr);
+  EXPECT_EQ(slow.inFlight, 0);
+  slow.unset = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  done = true;
+  triggers.join();
+  for (auto& job : jobs) test::StopAndWait(*job);
+  EXPECT_EQ(slow.late, 0);
+}
+
 TEST_F(JobManagerTest, ARemovedJobGoesWithItsItemOnceItsThreadEnded) {
   manager().StartAll();
   auto job = AddNode(1001);
   job->Start();
   ASSERT_TRUE(Waiting(*job));
-  const TreeItem item = manager().FindEntry(1001)->item;
+  const TreeItem item = ItemOf(1001);
   std::weak_ptr<TestNode> weak = job;
   job.reset();
 
@@ -151,7 +220,12 @@ TEST_F(JobManagerTest, ARemovedJobGoesWithItsItemOnceItsThreadEnded) {
   // 1 may follow when the thread ends before the mark is set.
   ASSERT_TRUE(WaitUntil([&] { return recorder.Codes(1001).size() >= 2; }));
   EXPECT_EQ(recorder.Codes(1001)[1], kNodeStopRequested);
-  ASSERT_TRUE(WaitUntil([&] { return weak.expired(); }));
+  // A pass that came before the thread ended leaves the node to the next
+  // one; the test does not wait for the terminator's period.
+  ASSERT_TRUE(WaitUntil([&] {
+    manager().GetTerminator().Trigger(kTriggerRun);
+    return weak.expired();
+  }));
   EXPECT_FALSE(manager().FindEntry(1001).has_value());
   EXPECT_FALSE(tree.Has(item));
 }
@@ -205,7 +279,7 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
   auto service = AddNode(11, false);
   manager().StartAll();
   service->Start();
-  const TreeItem serviceItem = manager().FindEntry(11)->item;
+  const TreeItem serviceItem = ItemOf(11);
   Event release;
   auto job = AddNode(1001);
   job->SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
@@ -235,10 +309,13 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
 // A console that handles reports only on its own thread, and serves none
 // while it waits in the stop-all: any report a stopping node sent would hold
 // that node until the wait gave up.
-class ConsoleLikeListener final : public NodeStateListener {
+class ConsoleLikeListener final : public EngineObserver {
  public:
-  void OnNodeState(int, int) override { HoldWhileConsoleWaits(); }
-  void OnActionState(int, int, int) override { HoldWhileConsoleWaits(); }
+  void OnNodeAdded(const NodeInfo&) override { HoldWhileConsoleWaits(); }
+  void OnNodeRemoved(NodeKey) override { HoldWhileConsoleWaits(); }
+  void OnActionsChanged(NodeKey, int, const std::vector<std::string>&) override { HoldWhileConsoleWaits(); }
+  void OnNodeState(NodeKey, int, NodeStateCode) override { HoldWhileConsoleWaits(); }
+  void OnActionState(NodeKey, int, int, bool) override { HoldWhileConsoleWaits(); }
   std::atomic<std::thread::id> console{};
   std::atomic<bool> waiting{false};
   std::atomic<int> held{0};
@@ -254,7 +331,7 @@ class ConsoleLikeListener final : public NodeStateListener {
 TEST_F(JobManagerTest, NoStoppingNodeWaitsForTheConsoleDuringAStopAll) {
   ConsoleLikeListener console;
   console.console = std::this_thread::get_id();
-  manager().SetNotifyWindow(&console);
+  manager().SetObserver(&console);
   manager().StartAll();
   std::vector<std::shared_ptr<TestNode>> jobs;
   for (int id = 1001; id <= 1008; ++id) {
@@ -318,7 +395,7 @@ TEST_F(JobManagerTest, StressOfAddRemoveRunAndStopLeavesNothingBehind) {
         case 4:
           if (auto node = manager().FindJob(id)) node->Start();
           break;
-        case 5: manager().RunJobById(id, kTriggerReceive); break;
+        case 5: (void)manager().RunJobById(id, kTriggerReceive); break;
       }
       for (int i = 0; i < manager().GetEntryCount(); ++i) manager().GetEntry(i);
     }

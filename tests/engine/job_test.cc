@@ -10,7 +10,6 @@
 
 #include "engine/record/job_ref_params.h"
 #include "engine/record/log_text_params.h"
-#include "engine/node/node_state_listener.h"
 #include "engine/node_test_support.h"
 #include "driver/running_engine.h"
 #include "engine/node/trigger_kind.h"
@@ -40,13 +39,16 @@ std::unique_ptr<CJobAction> JobControl(const std::string& kind, int target) {
 
 // Records the action states a job reports; can hold the job at the start
 // of an action until the test lets it go on.
-class ActionStates final : public NodeStateListener {
+class ActionStates final : public EngineObserver {
  public:
-  void OnNodeState(int, int) override {}
-  void OnActionState(int, int index, int executing) override {
+  void OnNodeAdded(const NodeInfo&) override {}
+  void OnNodeRemoved(NodeKey) override {}
+  void OnActionsChanged(NodeKey, int, const std::vector<std::string>&) override {}
+  void OnNodeState(NodeKey, int, NodeStateCode) override {}
+  void OnActionState(NodeKey, int, int index, bool executing) override {
     std::unique_lock lock(mutex_);
-    states_.emplace_back(index, executing);
-    if (executing == 1 && index == holdAt_) {
+    states_.emplace_back(index, executing ? 1 : 0);
+    if (executing && index == holdAt_) {
       held_ = true;
       changed_.notify_all();
       changed_.wait(lock, [&] { return !holding(); });
@@ -83,7 +85,8 @@ class ActionStates final : public NodeStateListener {
 
 class JobRunTest : public ::testing::Test {
  protected:
-  JobRunTest() { engine.manager().SetNotifyWindow(&states); }
+  JobRunTest() { engine.manager().SetObserver(&states); }
+  ~JobRunTest() override { engine.manager().SetObserver(nullptr); }
 
   ActionStates states;
   RunningEngine engine;
@@ -104,8 +107,9 @@ TEST_F(JobRunTest, TheFirstFailingActionEndsTheRun) {
   job->AddAction(WriteLog("third"));
   EXPECT_EQ(engine.RunAndWait(1001, kTriggerRun), 1);
   EXPECT_EQ(states.States(), (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}, {1, 1}, {1, 0}}));
-  EXPECT_EQ(engine.LinesOf(1001),
-            (std::vector<LogLine>{{1001, "first", ""}, {1001, "Starting job", "1005"}}));
+  EXPECT_EQ(engine.LinesOf(1001), (std::vector<LogLine>{{1001, "first", ""},
+                                                        {1001, "Starting job", "1005"},
+                                                        {1001, "ERROR : ", "there is no job 1005 to run"}}));
 }
 
 // A stop requested while the last action runs: that action completes and
@@ -167,7 +171,7 @@ TEST_F(JobRunTest, ARunningJobRefusesChangesToItsActionsAndSettings) {
 
 // Looks at the running thread's stop slot as a component of action 0
 // would: when the action starts, and again after the test let it go on.
-class StopSlotProbe final : public NodeStateListener {
+class StopSlotProbe final : public EngineObserver {
  public:
   struct Seen {
     bool hasFd = false;
@@ -176,9 +180,12 @@ class StopSlotProbe final : public NodeStateListener {
     StopWait wait = StopWait::kFailed;
   };
 
-  void OnNodeState(int, int) override {}
-  void OnActionState(int, int index, int executing) override {
-    if (index != 0 || executing != 1) return;
+  void OnNodeAdded(const NodeInfo&) override {}
+  void OnNodeRemoved(NodeKey) override {}
+  void OnActionsChanged(NodeKey, int, const std::vector<std::string>&) override {}
+  void OnNodeState(NodeKey, int, NodeStateCode) override {}
+  void OnActionState(NodeKey, int, int index, bool executing) override {
+    if (index != 0 || !executing) return;
     Seen seen{ThreadStopFd() >= 0, ThreadStopRequested()};
     std::unique_lock lock(mutex_);
     held_ = true;
@@ -218,7 +225,7 @@ class StopSlotProbe final : public NodeStateListener {
 TEST(JobStopSlot, TheRunningActionSeesTheJobsStopRequest) {
   StopSlotProbe probe;
   RunningEngine engine;
-  engine.manager().SetNotifyWindow(&probe);
+  engine.manager().SetObserver(&probe);
   auto job = engine.Add(NewJob(1001, "Stopped"));
   job->AddAction(WriteLog("one"));
 

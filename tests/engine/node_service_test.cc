@@ -17,7 +17,7 @@ using test::WaitUntil;
 
 class NodeServiceTest : public ::testing::Test {
  protected:
-  NodeServiceTest() : node(1001) { node.SetNotifyWindow(&recorder); }
+  NodeServiceTest() : node(1001) { node.SetEvents(&recorder); }
   ~NodeServiceTest() override { test::StopAndWait(node); }
 
   bool Waiting() {
@@ -54,7 +54,7 @@ TEST_F(NodeServiceTest, AFailingRunIsRetriedUntilTheFailuresExceedTheRetryCount)
     SCOPED_TRACE(c.retryCount);
     StateRecorder rec;
     TestNode failing(1002);
-    failing.SetNotifyWindow(&rec);
+    failing.SetEvents(&rec);
     failing.GetIdentity().retryCount = c.retryCount;
     failing.SetWork([](TestNode&) { return 1; });
     failing.Start();
@@ -145,26 +145,77 @@ TEST_F(NodeServiceTest, APendingTriggerRunsBeforeAPendingStop) {
   EXPECT_EQ(node.lastKind, kTriggerStop);
 }
 
-TEST_F(NodeServiceTest, RunNowStartsAStoppedNodeTriggersAWaitingOneAndDropsABusyOne) {
-  node.RunNow(kTriggerSend);  // stopped: started, then triggered after 100 ms
+TEST_F(NodeServiceTest, RunNowStartsAStoppedNodeTriggersAWaitingOneAndQueuesForABusyOne) {
+  ASSERT_TRUE(node.RunNow(kTriggerSend).ok());  // stopped: started, then triggered
   ASSERT_TRUE(WaitUntil([&] { return node.runs == 1; }));
   EXPECT_EQ(node.lastKind, kTriggerSend);
   ASSERT_TRUE(Waiting());
-  node.RunNow(kTriggerReceive);  // waiting: triggered
+  ASSERT_TRUE(node.RunNow(kTriggerReceive).ok());  // waiting: triggered
   ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
   EXPECT_EQ(node.lastKind, kTriggerReceive);
 
   Event release;
-  node.SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  std::atomic<bool> hold{true};
+  node.SetWork([&](TestNode&) {
+    if (hold.exchange(false)) release.Wait(kInfinite);
+    return 0;
+  });
   ASSERT_TRUE(Waiting());
   node.Trigger(kTriggerSend);
-  ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
-  node.RunNow(kTriggerRun);  // busy: dropped without a word
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 3; }));  // held in its work
+  EXPECT_TRUE(node.RunNow(kTriggerRun).ok());  // busy: runs once this run ended
+  const Status second = node.RunNow(kTriggerReceive);
+  ASSERT_FALSE(second.ok());
+  EXPECT_NE(second.message().find("already has a run waiting"), std::string::npos) << second.message();
+  EXPECT_EQ(node.lastKind, kTriggerSend) << "the run under way keeps its kind";
   release.Set();
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 4; }));
+  EXPECT_EQ(node.lastKind, kTriggerRun);
   ASSERT_TRUE(Waiting());
   node.Stop();
   ASSERT_TRUE(node.WaitForThreadEnd(20000));
-  EXPECT_EQ(node.runs, 3);
+  EXPECT_EQ(node.runs, 4);
+}
+
+// A stop is the newer word: the run that waited is dropped, and a node on
+// its way to stopping refuses runs, saying so.
+TEST_F(NodeServiceTest, AStopDropsTheQueuedRunAndAStoppingNodeRefusesRuns) {
+  Event release;
+  node.SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  node.Start();
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
+  ASSERT_TRUE(node.RunNow(kTriggerReceive).ok());
+  node.Stop();
+  const Status refused = node.RunNow(kTriggerRun);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.message().find("is stopping"), std::string::npos) << refused.message();
+  release.Set();
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(node.runs, 1);
+  // Stopped, it runs again when asked.
+  ASSERT_TRUE(node.RunNow(kTriggerReceive).ok());
+  release.Set();
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
+  EXPECT_EQ(node.lastKind, kTriggerReceive);
+}
+
+// A run asked for while the node retries a failed run still runs after the
+// retries are used up, though the failures would otherwise end the loop.
+TEST_F(NodeServiceTest, ARunQueuedDuringRetriesRunsAfterThem) {
+  node.GetIdentity().retryCount = 1;
+  std::atomic<bool> queued{false};
+  node.SetWork([&](TestNode& n) {
+    if (!queued.exchange(true)) {
+      EXPECT_TRUE(n.RunNow(kTriggerRun).ok());
+    }
+    return n.lastKind == kTriggerRun ? 0 : 1;
+  });
+  ASSERT_TRUE(node.RunNow(kTriggerSend).ok());
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 3; }));  // the run, its retry, the queued run
+  EXPECT_EQ(node.lastKind, kTriggerRun);
+  ASSERT_TRUE(Waiting());
 }
 
 TEST_F(NodeServiceTest, ActivateStartsAStoppedNodeWithoutRunningIt) {
@@ -224,7 +275,8 @@ TEST_F(NodeServiceTest, ARetiredNodeNeverStartsAgain) {
   EXPECT_TRUE(node.RetireIfEnded());
   EXPECT_EQ(node.Start(), 1);
   EXPECT_FALSE(node.HasThread());
-  node.RunNow(kTriggerRun);
+  const Status refused = node.RunNow(kTriggerRun);
+  EXPECT_NE(refused.message().find("has been removed"), std::string::npos) << refused.message();
   EXPECT_EQ(node.runs, 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -11,38 +12,49 @@
 #include <utility>
 #include <vector>
 
-#include "engine/services/local_clock.h"
+#include "engine/manager/engine_observer.h"
+#include "engine/manager/job_manager.h"
+#include "engine/node/node_events.h"
 #include "engine/node/node_service.h"
-#include "engine/node/node_state_listener.h"
-#include "engine/services/node_terminator.h"
-#include "engine/manager/node_tree.h"
 #include "engine/record/sched_list.h"
+#include "engine/services/local_clock.h"
+#include "engine/services/node_terminator.h"
 #include "platform/thread_lock.h"
 #include "support/wait_until.h"
 
 namespace kestrum::test {
 
 // Records the state reports of nodes, and counts reports made while the
-// application lock was held (there must be none).
-class StateRecorder final : public NodeStateListener {
+// application lock was held (there must be none). Nodes report to it
+// directly, or a TreeRecorder hands on what the job manager reports.
+class StateRecorder final : public NodeEvents {
  public:
   explicit StateRecorder(CThreadLock* appLock = nullptr) : appLock_(appLock) {}
 
-  void OnNodeState(int nodeId, int code) override {
+  void OnNodeState(const CNodeService& node, NodeStateCode code) override { RecordState(node.GetId(), code); }
+  void OnActionState(const CNodeService& node, int actionIndex, bool executing) override {
+    RecordAction(node.GetId(), actionIndex, executing);
+  }
+  void RecordState(int nodeId, int code) {
     CheckLock();
     std::lock_guard lock(mutex_);
     codes_[nodeId].push_back(code);
   }
-  void OnActionState(int jobId, int actionIndex, int executing) override {
+  void RecordAction(int jobId, int actionIndex, bool executing) {
     CheckLock();
     std::lock_guard lock(mutex_);
-    actions_[jobId].emplace_back(actionIndex, executing);
+    actions_[jobId].emplace_back(actionIndex, executing ? 1 : 0);
   }
 
   std::vector<int> Codes(int nodeId) const {
     std::lock_guard lock(mutex_);
     auto it = codes_.find(nodeId);
     return it == codes_.end() ? std::vector<int>() : it->second;
+  }
+  std::vector<std::pair<int, int>> Actions(int jobId) const {
+    std::lock_guard lock(mutex_);
+    auto it = actions_.find(jobId);
+    return it == actions_.end() ? std::vector<std::pair<int, int>>() : it->second;
   }
   // Waits until node `nodeId` reported exactly `expected` so far.
   bool WaitForCodes(int nodeId, const std::vector<int>& expected) const {
@@ -62,45 +74,62 @@ class StateRecorder final : public NodeStateListener {
   std::atomic<int> lockViolations_{0};
 };
 
-// A tree in memory with two roots, like the console's.
-class TreeRecorder final : public NodeTree {
+// A handle of an item of a TreeRecorder; 0 is no item.
+using TreeItem = std::intptr_t;
+
+// The console's tree as an observer of the job manager keeps it, in memory:
+// two roots, an item per node (its image the node's state) and an item per
+// action of a job. Hands the state reports on to `states`, if given.
+class TreeRecorder final : public EngineObserver {
  public:
   struct Item {
     TreeItem parent = 0;
     std::string text;
     int image = 0;
     long data = 0;
-    bool expanded = false;
   };
   static constexpr TreeItem kServicesRoot = 1;
   static constexpr TreeItem kJobsRoot = 2;
 
-  explicit TreeRecorder(CThreadLock* appLock = nullptr) : appLock_(appLock) {
-    items_[kServicesRoot] = Item{0, "Build-in Services", 0, 0, false};
-    items_[kJobsRoot] = Item{0, "Jobs", 0, 0, false};
+  explicit TreeRecorder(CThreadLock* appLock = nullptr, StateRecorder* states = nullptr)
+      : appLock_(appLock), states_(states) {
+    items_[kServicesRoot] = Item{0, "Build-in Services", 0, 0};
+    items_[kJobsRoot] = Item{0, "Jobs", 0, 0};
   }
 
-  TreeItem InsertItem(TreeItem parent, const std::string& text, int image, long data) override {
+  // The item of the node listed as `key`.
+  static TreeItem ItemOf(NodeKey key) { return static_cast<TreeItem>(key) + kFirstNodeItem; }
+
+  void OnNodeAdded(const NodeInfo& node) override {
     CheckLock();
     std::lock_guard lock(mutex_);
-    const TreeItem item = next_++;
-    items_[item] = Item{parent, text, image, data, false};
-    return item;
+    items_[ItemOf(node.key)] =
+        Item{node.kind == NodeKind::kJob ? kJobsRoot : kServicesRoot, node.name, node.state, node.id};
   }
-  void DeleteItem(TreeItem item) override {
+  void OnNodeRemoved(NodeKey key) override {
     CheckLock();
     std::lock_guard lock(mutex_);
-    EraseWithChildren(item);
+    EraseWithChildren(ItemOf(key));
   }
-  void SetItemData(TreeItem item, long data) override {
+  void OnActionsChanged(NodeKey key, int jobId, const std::vector<std::string>& names) override {
     CheckLock();
     std::lock_guard lock(mutex_);
-    items_[item].data = data;
+    const TreeItem job = ItemOf(key);
+    for (TreeItem child : ChildrenOf(job)) EraseWithChildren(child);
+    for (const std::string& name : names) items_[nextAction_++] = Item{job, name, kActionImage, 0};
   }
-  void ExpandItem(TreeItem item) override {
+  void OnNodeState(NodeKey key, int id, NodeStateCode state) override {
     CheckLock();
-    std::lock_guard lock(mutex_);
-    items_[item].expanded = true;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = items_.find(ItemOf(key));
+      if (it != items_.end()) it->second.image = state;
+    }
+    if (states_ != nullptr) states_->RecordState(id, state);
+  }
+  void OnActionState(NodeKey, int jobId, int actionIndex, bool executing) override {
+    CheckLock();
+    if (states_ != nullptr) states_->RecordAction(jobId, actionIndex, executing);
   }
 
   bool Has(TreeItem item) const {
@@ -116,20 +145,27 @@ class TreeRecorder final : public NodeTree {
   std::vector<std::string> Children(TreeItem parent) const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> texts;
-    for (const auto& [id, item] : items_) {
-      if (item.parent == parent) texts.push_back(item.text);
-    }
+    for (TreeItem child : ChildrenOf(parent)) texts.push_back(items_.at(child).text);
     return texts;
   }
   int LockViolations() const { return lockViolations_.load(); }
 
+  // The console's image of an action item.
+  static constexpr int kActionImage = 8;
+
  private:
-  void EraseWithChildren(TreeItem item) {
+  static constexpr TreeItem kFirstNodeItem = 100;
+  static constexpr TreeItem kFirstActionItem = TreeItem{1} << 40;
+
+  std::vector<TreeItem> ChildrenOf(TreeItem parent) const {
     std::vector<TreeItem> children;
-    for (const auto& [id, it] : items_) {
-      if (it.parent == item) children.push_back(id);
+    for (const auto& [id, item] : items_) {
+      if (item.parent == parent) children.push_back(id);
     }
-    for (TreeItem child : children) EraseWithChildren(child);
+    return children;
+  }
+  void EraseWithChildren(TreeItem item) {
+    for (TreeItem child : ChildrenOf(item)) EraseWithChildren(child);
     items_.erase(item);
   }
   void CheckLock() {
@@ -137,10 +173,21 @@ class TreeRecorder final : public NodeTree {
   }
 
   CThreadLock* appLock_;
+  StateRecorder* states_;
   mutable std::mutex mutex_;
   std::map<TreeItem, Item> items_;
-  TreeItem next_ = 100;
+  TreeItem nextAction_ = kFirstActionItem;
   std::atomic<int> lockViolations_{0};
+};
+
+// A job manager with its application lock and nothing else: no built-in
+// services, nothing started.
+struct BareEngine {
+  CJobManager& JobManager() { return manager; }
+  CThreadLock& AppLock() { return lock; }
+
+  CThreadLock lock;
+  CJobManager manager{lock};
 };
 
 // A node whose work the test controls. By default the work succeeds.
@@ -156,7 +203,7 @@ class TestNode final : public CNodeService {
   }
   ~TestNode() override {
     if (HasThread()) {
-      SetNotifyWindow(nullptr);
+      SetEvents(nullptr);
       Stop();
       WaitForThreadEnd(kInfinite);
     }

@@ -9,7 +9,7 @@
 #include "engine/record/ex_event_list.h"
 #include "engine/record/job_settings.h"
 #include "engine/record/log_settings.h"
-#include "engine/actions/param_record_factory.h"
+#include "engine/record/param_record_factory.h"
 #include "engine/record/record_text.h"
 #include "engine/record/sched_list.h"
 #include "engine/record/state_stream.h"

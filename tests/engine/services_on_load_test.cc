@@ -10,7 +10,6 @@
 
 #include "engine/services/activity_log.h"
 #include "engine/services/dir_event_watchdog.h"
-#include "engine/manager/engine_context.h"
 #include "engine/services/internal_schedule.h"
 #include "engine/services/job_command.h"
 #include "engine/manager/job_manager.h"
@@ -55,7 +54,7 @@ TEST(ServicesOnLoad, LoadedScheduleAndWatchdogRunTheirJobsAndStopWithTheStopAll)
   const std::string path = dir.File("set.kst");
   ASSERT_TRUE(doc.SaveFile(path).ok());
 
-  EngineContext context;
+  test::BareEngine context;
   CJobManager& manager = context.JobManager();
   manager.CreateBuiltInServices();
   Status loaded = manager.LoadFile(path);
@@ -65,7 +64,7 @@ TEST(ServicesOnLoad, LoadedScheduleAndWatchdogRunTheirJobsAndStopWithTheStopAll)
     auto job = std::make_shared<TestNode>(id);
     job->SetWork([](TestNode& n) {
       std::string kind = std::to_string(n.GetTriggerKind());
-      WriteActivityLog(n.GetId(), "Job ran with trigger kind ", kind.c_str());
+      n.Log().Write("Job ran with trigger kind ", kind.c_str());
       return 0;
     });
     manager.AddJob(job);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine/services/activity_log.h"
-#include "engine/manager/engine_context.h"
 #include "engine/manager/job_manager.h"
 #include "engine/node_test_support.h"
 #include "support/test_files.h"
@@ -43,7 +42,7 @@ inline std::pair<std::string, int> Thrown(const std::function<void()>& fn) {
   return {"no error", 0};
 }
 
-// An activity log of an engine of its own, writing to `path`.
+// An activity log of its own, writing to `path`.
 class LogOnDisk final {
  public:
   explicit LogOnDisk(const std::string& path) : path_(path), log_(std::make_shared<CActivityLog>()) {
@@ -51,9 +50,15 @@ class LogOnDisk final {
     CopyToField(settings.fileName, sizeof settings.fileName, path);
     settings.inTempDirectory = 0;
     log_->SetSettings(settings);
-    engine_.JobManager().AddJob(log_);
     log_->Start();
   }
+  ~LogOnDisk() {
+    log_->Stop();
+    log_->WaitForThreadEnd(kInfinite);
+  }
+
+  // The log as the transports write to it.
+  LogSink& sink() { return *log_; }
 
   bool Ready() { return WaitUntil([&] { return log_->GetState() == CNodeService::kWaiting; }); }
 
@@ -73,7 +78,6 @@ class LogOnDisk final {
 
  private:
   std::string path_;
-  EngineContext engine_;
   std::shared_ptr<CActivityLog> log_;
 };
 

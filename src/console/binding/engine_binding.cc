@@ -8,42 +8,35 @@
 #include <thread>
 
 #include "console/logic/ui_queue.h"
-#include "engine/manager/engine_context.h"
-#include "engine/job/job.h"
-#include "engine/manager/job_manager.h"
 #include "engine/document/job_set_document.h"
+#include "engine/job/job.h"
+#include "engine/manager/engine_observer.h"
+#include "engine/manager/job_manager.h"
 #include "engine/node/node_service.h"
-#include "engine/node/node_state_listener.h"
-#include "engine/manager/node_tree.h"
 #include "engine/node/trigger_kind.h"
 #include "platform/text_field.h"
+#include "platform/thread_lock.h"
 
 namespace kestrum::console {
 namespace {
 
-constexpr TreeItem kServicesRoot = 1;
-constexpr TreeItem kJobsRoot = 2;
 constexpr auto kPumpEvery = std::chrono::milliseconds(50);
 
 // The engine, bound to the console through copies of its reports.
-class EngineBinding final : public ConsoleEngine, private NodeTree, private NodeStateListener {
+class EngineBinding final : public ConsoleEngine, private EngineObserver {
  public:
-  EngineBinding() {
-    Manager().SetTree(this, kServicesRoot, kJobsRoot);
-    Manager().SetNotifyWindow(this);
-  }
+  EngineBinding() { Manager().SetObserver(this); }
 
   ~EngineBinding() override {
     Attach(nullptr);
-    Manager().Shutdown();
-    Manager().SetTree(nullptr, 0, 0);
+    Manager().Shutdown();  // unsets the observer first
   }
 
   void Attach(UiQueue* queue) override {
     std::lock_guard lock(mutex_);
     sink_ = queue;
     if (sink_ == nullptr) return;
-    for (const auto& [handle, node] : nodes_) {
+    for (const auto& [key, node] : nodes_) {
       NodeAdded added{node.id, node.userJob, node.name, node.image, node.actions};
       sink_->Push(added);
       if (auto code = lastCodes_.find(node.id); code != lastCodes_.end()) {
@@ -101,10 +94,7 @@ class EngineBinding final : public ConsoleEngine, private NodeTree, private Node
   }
 
   Status RunNode(int id, int kind) override {
-    if (Manager().RunJobById(id, kind) != 0) {
-      return Status::Error("The job " + std::to_string(id) + " is no longer listed.");
-    }
-    return Status::Ok();
+    return Manager().RunJobById(id, kind);
   }
 
   void ActivateNode(int id) override { Manager().ActivateJobById(id); }
@@ -184,10 +174,9 @@ class EngineBinding final : public ConsoleEngine, private NodeTree, private Node
     std::string name;
     int image = 1;
     std::vector<std::string> actions;
-    std::vector<TreeItem> actionHandles;
   };
 
-  CJobManager& Manager() { return context_.JobManager(); }
+  CJobManager& Manager() { return manager_; }
 
   // Runs `work` on a thread of its own while this thread calls `pump`, so
   // the console stays painted during the engine's long waits.
@@ -231,73 +220,51 @@ class EngineBinding final : public ConsoleEngine, private NodeTree, private Node
     if (sink_ != nullptr) sink_->Push(std::move(event));
   }
 
-  // NodeTree: items are handles of our own; the console's tree is made
+  // EngineObserver, on the engine's threads: the console's tree is made
   // from the reports.
-  TreeItem InsertItem(TreeItem parent, const std::string& text, int image, long data) override {
+  void OnNodeAdded(const NodeInfo& info) override {
     std::lock_guard lock(mutex_);
-    const TreeItem handle = next_++;
-    if (parent == kServicesRoot || parent == kJobsRoot) {
-      NodeRecord node{static_cast<int>(data), parent == kJobsRoot, text, image, {}, {}};
-      nodes_[handle] = node;
-      Push(NodeAdded{node.id, node.userJob, text, image, {}});
-      return handle;
-    }
-    auto job = nodes_.find(parent);
-    if (job == nodes_.end()) return handle;
-    job->second.actions.push_back(text);
-    job->second.actionHandles.push_back(handle);
-    actionOwner_[handle] = parent;
-    Push(ActionsChanged{job->second.id, job->second.actions});
-    return handle;
+    NodeRecord node{info.id, info.kind == NodeKind::kJob, info.name, info.state, {}};
+    nodes_[info.key] = node;
+    Push(NodeAdded{node.id, node.userJob, node.name, node.image, {}});
   }
 
-  void DeleteItem(TreeItem item) override {
+  void OnNodeRemoved(NodeKey key) override {
     std::lock_guard lock(mutex_);
-    if (auto node = nodes_.find(item); node != nodes_.end()) {
-      for (TreeItem a : node->second.actionHandles) actionOwner_.erase(a);
-      Push(NodeRemoved{node->second.id});
-      nodes_.erase(node);
-      return;
-    }
-    auto owner = actionOwner_.find(item);
-    if (owner == actionOwner_.end()) return;
-    NodeRecord& job = nodes_[owner->second];
-    for (size_t i = 0; i < job.actionHandles.size(); ++i) {
-      if (job.actionHandles[i] == item) {
-        job.actionHandles.erase(job.actionHandles.begin() + i);
-        job.actions.erase(job.actions.begin() + i);
-        break;
-      }
-    }
-    actionOwner_.erase(owner);
-    Push(ActionsChanged{job.id, job.actions});
+    auto node = nodes_.find(key);
+    if (node == nodes_.end()) return;
+    Push(NodeRemoved{node->second.id});
+    nodes_.erase(node);
   }
 
-  void SetItemData(TreeItem, long) override {}
-  void ExpandItem(TreeItem) override {}
+  void OnActionsChanged(NodeKey key, int jobId, const std::vector<std::string>& names) override {
+    std::lock_guard lock(mutex_);
+    auto node = nodes_.find(key);
+    if (node == nodes_.end()) return;
+    node->second.actions = names;
+    Push(ActionsChanged{jobId, names});
+  }
 
-  // NodeStateListener, on the nodes' threads.
-  void OnNodeState(int nodeId, int code) override {
+  void OnNodeState(NodeKey, int nodeId, NodeStateCode code) override {
     NodeStateChanged report = StateReport(nodeId, code);
     std::lock_guard lock(mutex_);
     lastCodes_[nodeId] = code;
     Push(std::move(report));
   }
 
-  void OnActionState(int jobId, int actionIndex, int executing) override {
+  void OnActionState(NodeKey, int jobId, int actionIndex, bool executing) override {
     std::lock_guard lock(mutex_);
-    Push(ActionProgress{jobId, actionIndex, executing != 0});
+    Push(ActionProgress{jobId, actionIndex, executing});
   }
 
-  EngineContext context_;
+  CThreadLock appLock_;
+  CJobManager manager_{appLock_};
   std::function<void()> pump_;
   // Guards the sink, so that no report is under way once Attach(nullptr)
   // returned, and the records of the items.
   std::mutex mutex_;
   UiQueue* sink_ = nullptr;
-  TreeItem next_ = 3;
-  std::map<TreeItem, NodeRecord> nodes_;
-  std::map<TreeItem, TreeItem> actionOwner_;
+  std::map<NodeKey, NodeRecord> nodes_;
   std::map<int, int> lastCodes_;
 };
 

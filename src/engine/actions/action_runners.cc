@@ -7,8 +7,7 @@
 #include "components/VoExec/api/ivo_sleep.h"
 #include "components/VoRas/api/ivo_ras_conn.h"
 #include "components/VoSound/api/ivo_beep.h"
-#include "engine/actions/job_control.h"
-#include "engine/job/job.h"
+#include "engine/actions/run_context.h"
 #include "engine/node/trigger_kind.h"
 #include "engine/record/app_exec_params.h"
 #include "engine/record/beep_params.h"
@@ -16,7 +15,6 @@
 #include "engine/record/log_text_params.h"
 #include "engine/record/ras_params.h"
 #include "engine/record/sleep_params.h"
-#include "engine/services/activity_log.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
@@ -71,19 +69,19 @@ constexpr int32_t kComponentMaxMs = INT16_MAX;
 constexpr int32_t kAppExecWaitForEver = -1;
 
 // Logs the runner's failure line and answers 1.
-int Fail(CJob& job, const char* failureLine) {
-  WriteActivityLog(job.GetId(), failureLine);
+int Fail(RunContext& context, const char* failureLine) {
+  context.Log().Write(failureLine);
   return 1;
 }
 
 // The stored values are 32 bits wide, the components' 16: a value outside
 // the component's range would wrap into another (65535 into -1, a wait for
 // ever). Such a value is the runner's failure line, naming it.
-bool InComponentRange(CJob& job, const char* failureLine, const char* what, int32_t value, int32_t min, int32_t max) {
+bool InComponentRange(RunContext& context, const char* failureLine, const char* what, int32_t value, int32_t min, int32_t max) {
   if (value >= min && value <= max) return true;
   const std::string why = std::string("the ") + what + " " + std::to_string(value) + " lies outside " +
                           std::to_string(min) + " to " + std::to_string(max);
-  WriteActivityLog(job.GetId(), failureLine, why.c_str());
+  context.Log().Write(failureLine, why.c_str());
   return false;
 }
 
@@ -95,55 +93,62 @@ HRESULT CreateComponent(const CLSID& clsid, const IID& iid, ComPtr<I>* component
   return hr;
 }
 
-int RunJobControl(CParamRecord* record, CJob& job, const char* actionName, const char* startLine, int kind) {
+int RunJobControl(CParamRecord* record, RunContext& context, const char* actionName, const char* startLine,
+                  int kind) {
   auto* ref = dynamic_cast<CJobRefParams*>(record);
-  if (ref == nullptr) return FailWithoutRecord(job, actionName);
-  WriteActivityLog(job.GetId(), startLine, std::to_string(ref->jobId).c_str());
-  return kind == kTriggerStop ? StopJobFromAction(ref->jobId) : RunJobFromAction(ref->jobId, kind);
+  if (ref == nullptr) return FailWithoutRecord(context, actionName);
+  context.Log().Write(startLine, std::to_string(ref->jobId).c_str());
+  if (kind == kTriggerStop) return context.StopJob(ref->jobId) == 0 ? kActionSucceeded : kActionFailed;
+  if (Status st = context.RunJob(ref->jobId, kind); !st.ok()) {
+    context.Log().Write("ERROR : ", st.message().c_str());
+    return kActionFailed;
+  }
+  return kActionSucceeded;
 }
 
 }  // namespace
 
-int FailWithoutRecord(CJob& job, const char* actionName) {
-  const std::string why = std::string("the action \"") + actionName + "\" of job " + std::to_string(job.GetId()) +
+int FailWithoutRecord(RunContext& context, const char* actionName) {
+  const std::string why = std::string("the action \"") + actionName + "\" of job " +
+                          std::to_string(context.JobId()) +
                           " has no parameters of its kind; configure the action again";
-  WriteActivityLog(job.GetId(), "ERROR : ", why.c_str());
-  return 1;
+  context.Log().Write("ERROR : ", why.c_str());
+  return kActionFailed;
 }
 
 // S_FALSE counts as success: only a negative answer fails the action.
-int RunDialupConnect(CParamRecord* record, CNodeCoreService*, CJob& job) {
+int RunDialupConnect(CParamRecord* record, RunContext& context) {
   auto* ras = dynamic_cast<CRasParams*>(record);
-  if (ras == nullptr) return FailWithoutRecord(job, "Dialup Connect");
-  WriteActivityLog(job.GetId(), "Starting RAS connect to ",
+  if (ras == nullptr) return FailWithoutRecord(context, "Dialup Connect");
+  context.Log().Write("Starting RAS connect to ",
                    FieldText(ras->address, CConnParams::kAddressWidth).c_str());
   if (FAILED(DialEntry(*ras))) {
-    WriteActivityLog(job.GetId(), "RAS connect failed");
+    context.Log().Write("RAS connect failed");
     return 1;
   }
-  WriteActivityLog(job.GetId(), "RAS connect finished");
+  context.Log().Write("RAS connect finished");
   return 0;
 }
 
-int RunDialupDisconnect(CParamRecord* record, CNodeCoreService*, CJob& job) {
+int RunDialupDisconnect(CParamRecord* record, RunContext& context) {
   auto* ras = dynamic_cast<CRasParams*>(record);
-  if (ras == nullptr) return FailWithoutRecord(job, "Dialup Disconnect");
-  WriteActivityLog(job.GetId(), "Starting RAS disconnect from ",
+  if (ras == nullptr) return FailWithoutRecord(context, "Dialup Disconnect");
+  context.Log().Write("Starting RAS disconnect from ",
                    FieldText(ras->address, CConnParams::kAddressWidth).c_str());
   if (FAILED(HangupEntry(*ras))) {
-    WriteActivityLog(job.GetId(), "RAS disconnect failed");
+    context.Log().Write("RAS disconnect failed");
     return 1;
   }
   return 0;
 }
 
-int RunExecuteExternalApplication(CParamRecord* record, CNodeCoreService*, CJob& job) {
+int RunExecuteExternalApplication(CParamRecord* record, RunContext& context) {
   auto* params = dynamic_cast<CAppExecParams*>(record);
-  if (params == nullptr) return FailWithoutRecord(job, "Execute External Application");
+  if (params == nullptr) return FailWithoutRecord(context, "Execute External Application");
   const std::string appName = FieldText(params->appName, CAppExecParams::kAppNameWidth);
-  WriteActivityLog(job.GetId(), "Starting external application", appName.c_str());
+  context.Log().Write("Starting external application", appName.c_str());
   const char* failure = "Failed to start external application";
-  if (!InComponentRange(job, failure, "time-out", params->timeout, kAppExecWaitForEver, kComponentMaxMs)) return 1;
+  if (!InComponentRange(context, failure, "time-out", params->timeout, kAppExecWaitForEver, kComponentMaxMs)) return 1;
   ComPtr<IvoAppExec> exec;
   HRESULT hr = CreateComponent(CLSID_voAppExec, IID_IvoAppExec, &exec);
   if (SUCCEEDED(hr)) hr = PutField(exec.get(), &IvoAppExec::put_AppName, params->appName, CAppExecParams::kAppNameWidth);
@@ -156,34 +161,34 @@ int RunExecuteExternalApplication(CParamRecord* record, CNodeCoreService*, CJob&
   if (SUCCEEDED(hr)) hr = exec->put_Timeout(static_cast<int16_t>(params->timeout));
   if (SUCCEEDED(hr)) hr = exec->Execute();
   exec.Reset();
-  if (FAILED(hr)) return Fail(job, failure);
-  WriteActivityLog(job.GetId(), "Executed external application", appName.c_str());
+  if (FAILED(hr)) return Fail(context, failure);
+  context.Log().Write("Executed external application", appName.c_str());
   return 0;
 }
 
-int RunSleep(CParamRecord* record, CNodeCoreService*, CJob& job) {
+int RunSleep(CParamRecord* record, RunContext& context) {
   auto* params = dynamic_cast<CSleepParams*>(record);
-  if (params == nullptr) return FailWithoutRecord(job, "Sleep");
-  WriteActivityLog(job.GetId(), "Sleep");
+  if (params == nullptr) return FailWithoutRecord(context, "Sleep");
+  context.Log().Write("Sleep");
   const char* failure = "Sleep failed";
-  if (!InComponentRange(job, failure, "time-out", params->timeout, 0, kComponentMaxMs)) return 1;
+  if (!InComponentRange(context, failure, "time-out", params->timeout, 0, kComponentMaxMs)) return 1;
   ComPtr<IvoSleep> sleep;
   HRESULT hr = CreateComponent(CLSID_voSleep, IID_IvoSleep, &sleep);
   if (SUCCEEDED(hr)) hr = sleep->put_Timeout(static_cast<int16_t>(params->timeout));
   if (SUCCEEDED(hr)) hr = sleep->Sleep();
   sleep.Reset();
-  if (FAILED(hr)) return Fail(job, failure);
-  WriteActivityLog(job.GetId(), "Sleep finished");
+  if (FAILED(hr)) return Fail(context, failure);
+  context.Log().Write("Sleep finished");
   return 0;
 }
 
-int RunBeep(CParamRecord* record, CNodeCoreService*, CJob& job) {
+int RunBeep(CParamRecord* record, RunContext& context) {
   auto* params = dynamic_cast<CBeepParams*>(record);
-  if (params == nullptr) return FailWithoutRecord(job, "Beep");
-  WriteActivityLog(job.GetId(), "Beep sound");
+  if (params == nullptr) return FailWithoutRecord(context, "Beep");
+  context.Log().Write("Beep sound");
   const char* failure = "Beep sound failed";
-  if (!InComponentRange(job, failure, "duration", params->duration, 0, kComponentMaxMs) ||
-      !InComponentRange(job, failure, "frequency", params->frequency, kBeepMinFrequency, kBeepMaxFrequency)) {
+  if (!InComponentRange(context, failure, "duration", params->duration, 0, kComponentMaxMs) ||
+      !InComponentRange(context, failure, "frequency", params->frequency, kBeepMinFrequency, kBeepMaxFrequency)) {
     return 1;
   }
   ComPtr<IvoBeep> beep;
@@ -192,50 +197,32 @@ int RunBeep(CParamRecord* record, CNodeCoreService*, CJob& job) {
   if (SUCCEEDED(hr)) hr = beep->put_Frequency(static_cast<int16_t>(params->frequency));
   if (SUCCEEDED(hr)) hr = beep->Execute();
   beep.Reset();
-  if (FAILED(hr)) return Fail(job, failure);
-  WriteActivityLog(job.GetId(), "Beep sound finished");
+  if (FAILED(hr)) return Fail(context, failure);
+  context.Log().Write("Beep sound finished");
   return 0;
 }
 
-int RunStartSendJob(CParamRecord* record, CNodeCoreService*, CJob& job) {
-  return RunJobControl(record, job, "Start Send Job", "Starting send job", kTriggerSend);
+int RunStartSendJob(CParamRecord* record, RunContext& context) {
+  return RunJobControl(record, context, "Start Send Job", "Starting send job", kTriggerSend);
 }
 
-int RunStartReceiveJob(CParamRecord* record, CNodeCoreService*, CJob& job) {
-  return RunJobControl(record, job, "Start Receive Job", "Starting receive job", kTriggerReceive);
+int RunStartReceiveJob(CParamRecord* record, RunContext& context) {
+  return RunJobControl(record, context, "Start Receive Job", "Starting receive job", kTriggerReceive);
 }
 
-int RunStartJob(CParamRecord* record, CNodeCoreService*, CJob& job) {
-  return RunJobControl(record, job, "Start Job", "Starting job", kTriggerRun);
+int RunStartJob(CParamRecord* record, RunContext& context) {
+  return RunJobControl(record, context, "Start Job", "Starting job", kTriggerRun);
 }
 
-int RunStopJob(CParamRecord* record, CNodeCoreService*, CJob& job) {
-  return RunJobControl(record, job, "Stop Job", "Stopping job", kTriggerStop);
+int RunStopJob(CParamRecord* record, RunContext& context) {
+  return RunJobControl(record, context, "Stop Job", "Stopping job", kTriggerStop);
 }
 
-int RunWriteLog(CParamRecord* record, CNodeCoreService*, CJob& job) {
+int RunWriteLog(CParamRecord* record, RunContext& context) {
   auto* text = dynamic_cast<CLogTextParams*>(record);
-  if (text == nullptr) return FailWithoutRecord(job, "Write Log");
-  return WriteActivityLog(job.GetId(), text->text);
+  if (text == nullptr) return FailWithoutRecord(context, "Write Log");
+  return context.Log().Write(text->text) == 0 ? kActionSucceeded : kActionFailed;
 }
 
-ActionRunner RunnerFunction(RunnerId id) {
-  switch (id) {
-    case RunnerId::kNone: return nullptr;
-    case RunnerId::kDialupConnect: return RunDialupConnect;
-    case RunnerId::kDialupDisconnect: return RunDialupDisconnect;
-    case RunnerId::kExecuteExternalApplication: return RunExecuteExternalApplication;
-    case RunnerId::kSleep: return RunSleep;
-    case RunnerId::kStartSendJob: return RunStartSendJob;
-    case RunnerId::kStartReceiveJob: return RunStartReceiveJob;
-    case RunnerId::kStartJob: return RunStartJob;
-    case RunnerId::kStopJob: return RunStopJob;
-    case RunnerId::kWriteLog: return RunWriteLog;
-    case RunnerId::kBeep: return RunBeep;
-    case RunnerId::kFTPTransport: return RunFTPTransport;
-    case RunnerId::kFileTransport: return RunFileTransport;
-  }
-  return nullptr;
-}
 
 }  // namespace kestrum

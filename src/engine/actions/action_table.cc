@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/actions/action_runners.h"
+
 namespace kestrum {
 
 namespace {
@@ -14,21 +16,22 @@ constexpr std::array<ActionCategory, 5> kCategories{{
     {6, "Transport"},
 }};
 
-// The ids are stored in documents: never renumber them.
-constexpr std::array<ActionType, 12> kTypes{{
-    {1, "Dialup Connect", RunnerId::kDialupConnect, 1, 1},
-    {2, "Dialup Disconnect", RunnerId::kDialupDisconnect, 11, 1},
-    {5, "Execute External Application", RunnerId::kExecuteExternalApplication, 3, 2},
-    {10, "Sleep", RunnerId::kSleep, 4, 3},
-    {12, "Start Send Job", RunnerId::kStartSendJob, 9, 3},
-    {13, "Start Receive Job", RunnerId::kStartReceiveJob, 9, 3},
-    {14, "Start Job", RunnerId::kStartJob, 9, 3},
-    {15, "Stop Job", RunnerId::kStopJob, 9, 3},
-    {16, "Write Log", RunnerId::kWriteLog, 10, 3},
-    {31, "Beep", RunnerId::kBeep, 6, 5},
-    {40, "FTP Transport", RunnerId::kFTPTransport, 14, 6},
-    {45, "File Transport", RunnerId::kFileTransport, 15, 6},
-}};
+// One row per action kind. The ids are stored in documents: never
+// renumber them.
+constexpr ActionType kTypes[] = {
+    {1, "Dialup Connect", 1, 1, RunDialupConnect},
+    {2, "Dialup Disconnect", 1, 11, RunDialupDisconnect},
+    {5, "Execute External Application", 2, 3, RunExecuteExternalApplication},
+    {10, "Sleep", 3, 4, RunSleep},
+    {12, "Start Send Job", 3, 9, RunStartSendJob},
+    {13, "Start Receive Job", 3, 9, RunStartReceiveJob},
+    {14, "Start Job", 3, 9, RunStartJob},
+    {15, "Stop Job", 3, 9, RunStopJob},
+    {16, "Write Log", 3, 10, RunWriteLog},
+    {31, "Beep", 5, 6, RunBeep},
+    {40, "FTP Transport", 6, 14, RunFTPTransport},
+    {45, "File Transport", 6, 15, RunFileTransport},
+};
 
 }  // namespace
 
@@ -37,7 +40,7 @@ std::span<const ActionType> ActionTypes() { return kTypes; }
 std::span<const ActionCategory> ActionCategories() { return kCategories; }
 
 int FindActionType(int32_t actionId) {
-  for (size_t i = 0; i < kTypes.size(); ++i) {
+  for (size_t i = 0; i < std::size(kTypes); ++i) {
     if (kTypes[i].id == actionId) return static_cast<int>(i);
   }
   return 0;
@@ -48,25 +51,6 @@ const ActionType* FindKnownActionType(int32_t actionId) {
     if (t.id == actionId) return &t;
   }
   return nullptr;
-}
-
-const char* RunnerName(RunnerId runner) {
-  switch (runner) {
-    case RunnerId::kNone: return "";
-    case RunnerId::kDialupConnect: return "RunDialupConnect";
-    case RunnerId::kDialupDisconnect: return "RunDialupDisconnect";
-    case RunnerId::kExecuteExternalApplication: return "RunExecuteExternalApplication";
-    case RunnerId::kSleep: return "RunSleep";
-    case RunnerId::kStartSendJob: return "RunStartSendJob";
-    case RunnerId::kStartReceiveJob: return "RunStartReceiveJob";
-    case RunnerId::kStartJob: return "RunStartJob";
-    case RunnerId::kStopJob: return "RunStopJob";
-    case RunnerId::kWriteLog: return "RunWriteLog";
-    case RunnerId::kBeep: return "RunBeep";
-    case RunnerId::kFTPTransport: return "RunFTPTransport";
-    case RunnerId::kFileTransport: return "RunFileTransport";
-  }
-  return "";
 }
 
 }  // namespace kestrum

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/actions/run_context.h"
+
 namespace kestrum {
 
 // A category under which the action picker lists action kinds.
@@ -11,36 +13,18 @@ struct ActionCategory {
   const char* name;
 };
 
-// Names the function that carries out an action kind. The table names its
-// runner instead of pointing at it, so it stays constant data that links
-// without the runners; the dispatcher maps each value to its function.
-enum class RunnerId : int32_t {
-  kNone = 0,
-  kDialupConnect,
-  kDialupDisconnect,
-  kExecuteExternalApplication,
-  kSleep,
-  kStartSendJob,
-  kStartReceiveJob,
-  kStartJob,
-  kStopJob,
-  kWriteLog,
-  kBeep,
-  kFTPTransport,
-  kFileTransport,
-};
-
-// One action kind: its stored id, the name the console shows, its runner,
-// the configuration type that selects its parameter record, its category.
+// One action kind: its stored id, the name the console shows, its
+// category, the configuration type that selects its parameter record
+// (CreateParamRecord) and its runner.
 struct ActionType {
   int32_t id;
   const char* name;
-  RunnerId runner;
-  int32_t configType;
   int32_t category;
+  int32_t configType;
+  ActionRunner runner;
 };
 
-// The twelve action kinds, in the order the picker and the tree use.
+// The action kinds, in the order the picker and the tree use.
 std::span<const ActionType> ActionTypes();
 
 // The five action categories, in display order.
@@ -53,8 +37,5 @@ int FindActionType(int32_t actionId);
 
 // The action kind with `actionId`, or null when no kind has it.
 const ActionType* FindKnownActionType(int32_t actionId);
-
-// The runner's function name, e.g. "RunBeep"; "" for kNone.
-const char* RunnerName(RunnerId runner);
 
 }  // namespace kestrum

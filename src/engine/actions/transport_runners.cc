@@ -1,28 +1,27 @@
 // The runners of the two transport actions.
 #include "engine/actions/action_runners.h"
-#include "engine/services/activity_log.h"
+#include "engine/actions/interchange.h"
+#include "engine/actions/run_context.h"
+#include "engine/record/transport_params.h"
 #include "engine/transport/file_transport.h"
 #include "engine/transport/ftp_transport.h"
-#include "engine/job/interchange.h"
-#include "engine/job/job.h"
-#include "engine/record/transport_params.h"
 
 namespace kestrum {
 
-int RunFTPTransport(CParamRecord* record, CNodeCoreService* context, CJob& job) {
-  WriteActivityLog(job.GetId(), "Starting FTP Transport for job ");
+int RunFTPTransport(CParamRecord* record, RunContext& context) {
+  context.Log().Write("Starting FTP Transport for job ");
   auto* params = dynamic_cast<CFTPTransportParams*>(record);
-  if (params == nullptr) return FailWithoutRecord(job, "FTP Transport");
-  CFTPTransport transport(job.GetId());
-  return RunInterchange(context, job, transport, *params);
+  if (params == nullptr) return FailWithoutRecord(context, "FTP Transport");
+  CFTPTransport transport(context.Log());
+  return RunInterchange(context, transport, *params);
 }
 
-int RunFileTransport(CParamRecord* record, CNodeCoreService* context, CJob& job) {
-  WriteActivityLog(job.GetId(), "Starting File Transport for job ");
+int RunFileTransport(CParamRecord* record, RunContext& context) {
+  context.Log().Write("Starting File Transport for job ");
   auto* params = dynamic_cast<CFileTransportParams*>(record);
-  if (params == nullptr) return FailWithoutRecord(job, "File Transport");
-  CFileTransport transport(job.GetId());
-  return RunInterchange(context, job, transport, *params);
+  if (params == nullptr) return FailWithoutRecord(context, "File Transport");
+  CFileTransport transport(context.Log());
+  return RunInterchange(context, transport, *params);
 }
 
 }  // namespace kestrum

@@ -45,12 +45,26 @@ int CJob::RunActions() {
   // this job is asked to stop.
   ThreadStopScope stopScope(StopRequestFd());
   for (int i = 0; i < actions_.GetCount(); ++i) {
-    NotifyActionState(i, 1);
-    const int r = actions_.GetAt(i)->Run(GetCoreService(), *this);
-    NotifyActionState(i, 0);
+    NotifyActionState(i, true);
+    const int r = actions_.GetAt(i)->Run(*this);
+    NotifyActionState(i, false);
     if (r != 0 || IsStopRequested()) return completion.result = 1;
   }
   return completion.result = 0;
+}
+
+Status CJob::RunJob(int id, int kind) {
+  JobCommands* jobs = Jobs();
+  if (jobs == nullptr)
+    return Status::Error("job " + std::to_string(id) + " cannot be reached: job " + std::to_string(GetId()) +
+                             " runs outside a job manager",
+                         ENOENT);
+  return jobs->RunJobById(id, kind);
+}
+
+int CJob::StopJob(int id) {
+  JobCommands* jobs = Jobs();
+  return jobs != nullptr ? jobs->StopJobById(id) : 1;
 }
 
 Status CJob::LockForChange(std::unique_lock<std::shared_mutex>* lock) const {

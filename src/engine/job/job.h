@@ -11,6 +11,7 @@
 
 #include "platform/item_array.h"
 #include "data/table_list.h"
+#include "engine/actions/run_context.h"
 #include "engine/job/job_action.h"
 #include "engine/job/job_record.h"
 #include "engine/record/job_settings.h"
@@ -32,7 +33,8 @@ inline constexpr char kProductKey[] = "SOFTWARE\\Vornak\\Kestrum";
 // replicated tables, its database link while one is open, and the counters
 // the console shows. While a run is in progress the actions, settings and
 // tables are not replaced: the operations that would replace them refuse.
-class CJob : public CNodeService {
+// The job is its actions' run context.
+class CJob : public CNodeService, public RunContext {
  public:
   // The local time as seconds since the epoch; replaceable for tests.
   using Clock = std::function<std::time_t()>;
@@ -81,7 +83,18 @@ class CJob : public CNodeService {
   // The settings. Change them only on a job that does not run (the
   // console's editing copy, or before the job is started).
   CJobSettings& GetSettings() { return settings_; }
-  const CJobSettings& GetSettings() const { return settings_; }
+  const CJobSettings& GetSettings() const override { return settings_; }
+
+  // The run context of the job's actions.
+  int JobId() const override { return GetId(); }
+  const char* JobName() const override { return GetIdentity().GetName(); }
+  JobLog Log() const override { return CNodeService::Log(); }
+  // RunJobById of the job's manager; an error when the job has none.
+  [[nodiscard]] Status RunJob(int id, int kind) override;
+  // StopJobById of the job's manager; 1 when the job has none.
+  int StopJob(int id) override;
+  bool StopRequested() const override { return IsStopRequested(); }
+  int TriggerKind() const override { return GetTriggerKind(); }
   // The job's tables, or null when it has none.
   CTableList* GetTableList() const;
   int GetActionCount() const { return actions_.GetCount(); }
@@ -124,24 +137,24 @@ class CJob : public CNodeService {
   // file at `path`: 0 when written. A stale file at `path` is removed
   // first. An export that fails throws CvoDBExp with the reason and leaves
   // no file at `path`.
-  int ExportChanges(const std::string& path);
+  int ExportChanges(const std::string& path) override;
   // Applies the exchange file at `path` and keeps the run dates: the
   // answer of the import (0 applied, 1 applied before, 2 cannot be opened,
   // -1 a table failed or the link cannot be opened; GetLinkError then says
   // why). Database errors throw CvoDBExp.
-  int ImportFile(const std::string& path);
+  int ImportFile(const std::string& path) override;
   // Prepares the job for the imports of one receive.
-  void BeginReceive();
+  void BeginReceive() override;
   // Ends a receive whose files were all applied or applied before: on the
   // master, the since-time set by the files applied since the last such
   // end becomes the next export's. A receive that applied nothing leaves
   // it as it was.
-  void FinishReceive();
+  void FinishReceive() override;
   // Records the run dates of a send whose cabinet was placed: the time
   // taken before its export becomes "LastDate". The since-time of the next
   // export stays: a send may replace an earlier cabinet its partner never
   // fetched.
-  void FinishSend();
+  void FinishSend() override;
   // The run-date work of one applied file, done before the file counts as
   // applied (repeatable): on a slave "LastSuccDate" := "LastDate"; on the
   // master "LastSuccDate" is lowered to the file's since-time and the
@@ -153,7 +166,7 @@ class CJob : public CNodeService {
   // Makes the id index of the last export current; 0 moved, 1 not.
   int CommitIdIndex();
   // Why the last link operation failed, for the log.
-  const std::string& GetLinkError() const { return linkError_; }
+  const std::string& GetLinkError() const override { return linkError_; }
   // The run-date text ("%4d-%02d-%02d %02d:%02d:%02d").
   const std::string& GetRunDate() const { return runDate_; }
   // The job's registry key path, kProductKey + "\Job<id>".

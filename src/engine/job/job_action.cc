@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "engine/actions/action_runners.h"
 #include "engine/actions/action_table.h"
-#include "engine/actions/param_record_factory.h"
+#include "engine/record/param_record_factory.h"
 #include "engine/record/state_stream.h"
 
 namespace kestrum {
@@ -73,11 +72,10 @@ int CJobAction::Save(CStateStream& stream) const {
   return fallback->Save(stream);
 }
 
-int CJobAction::Run(CNodeCoreService* context, CJob& job) {
+int CJobAction::Run(RunContext& context) {
   const ActionType* type = FindKnownActionType(actionId);
-  if (type == nullptr) return 0;
-  ActionRunner runner = RunnerFunction(type->runner);
-  return runner != nullptr ? runner(record_, context, job) : 0;
+  if (type == nullptr || type->runner == nullptr) return kActionSucceeded;
+  return type->runner(record_, context);
 }
 
 std::unique_ptr<CJobAction> CJobAction::Clone() const {

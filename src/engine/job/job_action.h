@@ -7,9 +7,8 @@
 
 namespace kestrum {
 
-class CJob;
-class CNodeCoreService;
 class CStateStream;
+class RunContext;
 
 // One action of a job: its action kind (an action-table id) and its
 // parameter record, which it deletes when it owns it. Stored form: reserved
@@ -31,10 +30,10 @@ class CJobAction final {
   // default record, so the document stays readable.
   int Save(CStateStream& stream) const;
 
-  // Runs the action through its kind's runner with the record, the runner
-  // context and the job; answers the runner's 0 or 1. An id that no kind
-  // has runs nothing and answers 0.
-  int Run(CNodeCoreService* context, CJob& job);
+  // Runs the action through its kind's runner with the record and the run
+  // context; answers the runner's 0 or 1. An id that no kind has runs
+  // nothing and answers 0.
+  int Run(RunContext& context);
 
   // An action with the same id and reserved field owning a copy of the
   // record.

@@ -12,7 +12,6 @@
 #include "engine/job/job.h"
 #include "platform/registry_key.h"
 #include "engine/job/run_dates.h"
-#include "engine/services/activity_log.h"
 #include "platform/crash_point.h"
 
 namespace kestrum {
@@ -192,7 +191,7 @@ int CJob::ImportFile(const std::string& path) {
   if (r == 1) {
     // Harmless when the file came twice; with a sender whose counters were
     // lost, the numbers show why its files are not applied.
-    WriteActivityLog(GetId(), "Exchange file applied before, skipped: ", connection_->Skipped().c_str());
+    Log().Write("Exchange file applied before, skipped: ", connection_->Skipped().c_str());
   } else if (r != 0) {
     linkError_ = "the exchange file " + path + " was not applied: " + connection_->LastError();
   }

@@ -1,14 +1,15 @@
 #include "engine/manager/job_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "engine/actions/action_table.h"
 #include "engine/services/activity_log.h"
 #include "engine/services/dir_event_watchdog.h"
 #include "engine/services/internal_schedule.h"
-#include "engine/job/job.h"
 #include "engine/document/job_set_document.h"
+#include "engine/job/job.h"
 #include "platform/registry_key.h"
 #include "platform/sleep.h"
 
@@ -22,7 +23,7 @@ bool IdInLookupRange(int id) { return (id >= 11 && id <= 99) || (id >= 1000 && i
 
 CJobManager::CJobManager(CThreadLock& appLock)
     : appLock_(appLock),
-      terminator_(std::make_shared<CNodeTerminator>(*this)),
+      terminator_(std::make_shared<CNodeTerminator>(static_cast<NodeRoster&>(*this))),
       coreService_(std::make_shared<CNodeCoreService>()) {}
 
 CJobManager::~CJobManager() { Shutdown(); }
@@ -30,11 +31,10 @@ CJobManager::~CJobManager() { Shutdown(); }
 void CJobManager::Shutdown() {
   closing_ = true;
   // The console may be gone by now: nodes that end from here on report
-  // nothing, and the terminator touches no tree.
-  tree_ = nullptr;
-  listener_ = nullptr;
+  // nothing.
+  SetObserver(nullptr);
   std::vector<std::shared_ptr<CNodeService>> nodes = Nodes();
-  for (auto& node : nodes) node->SetNotifyWindow(nullptr);
+  for (auto& node : nodes) node->SetEvents(nullptr);
   // No node may be deleted under its running thread: ask every running one
   // to stop and wait for it, the member services last.
   for (auto& node : nodes) {
@@ -45,7 +45,7 @@ void CJobManager::Shutdown() {
   }
   for (CNodeService* member : {static_cast<CNodeService*>(terminator_.get()),
                                static_cast<CNodeService*>(coreService_.get())}) {
-    member->SetNotifyWindow(nullptr);
+    member->SetEvents(nullptr);
     if (member->HasThread()) member->Stop();
     member->WaitForThreadEnd(kInfinite);
   }
@@ -56,63 +56,68 @@ void CJobManager::Shutdown() {
   }
 }
 
-void CJobManager::SetTree(NodeTree* tree, TreeItem servicesRoot, TreeItem jobsRoot) {
-  servicesRoot_ = servicesRoot;
-  jobsRoot_ = jobsRoot;
-  tree_ = tree;
+void CJobManager::SetObserver(EngineObserver* observer) {
+  std::unique_lock lock(observerMutex_);  // waits for the calls in flight
+  observer_ = observer;
 }
 
 void CJobManager::AddJob(std::shared_ptr<CNodeService> node) {
   if (!node) return;
-  NodeTree* tree = Tree();
-  const bool userJob = node->IsUserJob();
-  node->SetCoreService(coreService_.get());
-  JobEntry entry;
-  entry.node = node;
-  if (tree != nullptr) {
-    const int image = node->IsStopRequested() ? kImageNodeStopRequested : kImageNode;
-    entry.item = tree->InsertItem(userJob ? jobsRoot_.load() : servicesRoot_.load(),
-                                  node->GetIdentity().GetName(), image, node->GetId());
-  }
+  node->SetKey(nextKey_.fetch_add(1));
+  node->SetLinks(this, this);
   {
     CThreadLockGuard app(appLock_);
     std::lock_guard lock(listMutex_);
-    entries_.push_back(std::move(entry));
+    entries_.push_back(JobEntry{node});
   }
+  // A node listed with a stop request (the member services) shows as the
+  // started marked nodes do.
+  NodeInfo info{node->GetKey(), node->GetId(), node->GetIdentity().GetName(),
+                node->IsUserJob() ? NodeKind::kJob : NodeKind::kService,
+                node->IsStopRequested() ? kNodeStartedMarked : kNodeStopped};
+  Notify([&](EngineObserver& o) { o.OnNodeAdded(info); });
   RefreshActionItems(*node);
-  node->SetNotifyWindow(listener_.load());
-  if (userJob && tree != nullptr) tree->ExpandItem(jobsRoot_.load());
+  node->SetEvents(this);
+}
+
+std::vector<std::string> CJobManager::ActionNames(const CNodeService& node) {
+  std::vector<std::string> names;
+  if (const auto* job = dynamic_cast<const CJob*>(&node)) {
+    for (int i = 0; i < job->GetActionCount(); ++i)
+      names.emplace_back(ActionTypes()[FindActionType(job->GetActionAt(i)->actionId)].name);
+  }
+  return names;
 }
 
 void CJobManager::RefreshActionItems(CNodeService& node) {
   if (!node.IsUserJob()) return;
-  NodeTree* tree = Tree();
-  TreeItem jobItem = 0;
-  std::vector<ActionItem> old;
   {
     std::lock_guard lock(listMutex_);
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const JobEntry& e) { return e.node.get() == &node; });
     if (it == entries_.end()) return;
-    jobItem = it->item;
-    old.swap(it->actionItems);
   }
-  if (tree == nullptr) return;
-  for (auto it = old.rbegin(); it != old.rend(); ++it) tree->DeleteItem(it->item);
-  auto* job = dynamic_cast<CJob*>(&node);
-  if (job == nullptr) return;
-  std::vector<ActionItem> items;
-  for (int i = 0; i < job->GetActionCount(); ++i) {
-    const ActionType& type = ActionTypes()[FindActionType(job->GetActionAt(i)->actionId)];
-    items.push_back(ActionItem{tree->InsertItem(jobItem, type.name, kImageAction, kActionItemDataBase + i), i});
-  }
-  std::lock_guard lock(listMutex_);
-  for (JobEntry& e : entries_) {
-    if (e.node.get() == &node) {
-      e.actionItems = std::move(items);
-      break;
-    }
-  }
+  const std::vector<std::string> names = ActionNames(node);
+  Notify([&](EngineObserver& o) { o.OnActionsChanged(node.GetKey(), node.GetId(), names); });
+}
+
+void CJobManager::OnNodeState(const CNodeService& node, NodeStateCode code) {
+  Notify([&](EngineObserver& o) { o.OnNodeState(node.GetKey(), node.GetId(), code); });
+}
+
+void CJobManager::OnActionState(const CNodeService& node, int actionIndex, bool executing) {
+  Notify([&](EngineObserver& o) { o.OnActionState(node.GetKey(), node.GetId(), actionIndex, executing); });
+}
+
+void CJobManager::ReportRemoved(const std::vector<NodeKey>& keys) {
+  Notify([&](EngineObserver& o) {
+    for (NodeKey key : keys) o.OnNodeRemoved(key);
+  });
+}
+
+int CJobManager::WriteLog(int jobId, const char* message, const char* parameter) {
+  std::shared_ptr<CActivityLog> log = GetActivityLog();
+  return log ? log->WriteLog(jobId, message, parameter) : 1;
 }
 
 int CJobManager::StopJob(CNodeService& node) {
@@ -132,11 +137,11 @@ int CJobManager::StopJobById(int id) {
   return StopJob(*node);
 }
 
-int CJobManager::RunJobById(int id, int kind) {
+Status CJobManager::RunJobById(int id, int kind) {
+  if (closing_) return Status::Error("job " + std::to_string(id) + " is not run: the engine is shutting down", ECANCELED);
   std::shared_ptr<CNodeService> node = FindJob(id);
-  if (!node || closing_) return 1;
-  node->RunNow(kind);
-  return 0;
+  if (!node) return Status::Error("there is no job " + std::to_string(id) + " to run", ENOENT);
+  return node->RunNow(kind);
 }
 
 void CJobManager::ActivateJobById(int id) {
@@ -174,17 +179,16 @@ void CJobManager::StopAll(bool collect) {
   }
 }
 
-int CJobManager::CreateBuiltInServices() {
+void CJobManager::CreateBuiltInServices() {
   AddJob(std::make_shared<CInternalSchedule>());
   AddJob(std::make_shared<CActivityLog>());
   AddJob(std::make_shared<CDirEventWatchdog>());
-  return 0;
 }
 
-int CJobManager::Restart() {
+void CJobManager::Restart() {
   StopAll(false);
   CreateBuiltInServices();
-  return StartAll();
+  StartAll();
 }
 
 Result<int> CJobManager::NextJobSeq() {
@@ -242,7 +246,8 @@ void CJobManager::Apply(JobSetDocument& doc) {
     }
     AddJob(job);
     if (job->GetIdentity().startOnLoad) job->Start();
-    if (job->GetIdentity().runOnLoad) job->RunNow(kTriggerRun);
+    // A job just started waits for its first run: the run cannot be refused.
+    if (job->GetIdentity().runOnLoad) (void)job->RunNow(kTriggerRun);
   }
   auto setFlags = [](CNodeService& service, const ServiceFlags& flags) {
     service.GetIdentity().startOnLoad = flags.startOnLoad;
@@ -288,7 +293,7 @@ JobSetDocument CJobManager::MakeDocument() const {
   return doc;
 }
 
-int CJobManager::StartAll() {
+void CJobManager::StartAll() {
   AddJob(terminator_);
   terminator_->Start();
   AddJob(coreService_);
@@ -297,16 +302,10 @@ int CJobManager::StartAll() {
     std::shared_ptr<CNodeService> service = FindJob(id);
     if (!service) continue;
     if (service->GetIdentity().startOnLoad) service->Start();
-    if (service->GetIdentity().runOnLoad) service->RunNow(kTriggerRun);
-  }
-  if (NodeTree* tree = Tree()) {
-    tree->SetItemData(servicesRoot_.load(), 1);
-    tree->SetItemData(jobsRoot_.load(), 2);
-    tree->ExpandItem(servicesRoot_.load());
-    tree->ExpandItem(jobsRoot_.load());
+    // A service just started waits for its first run: the run cannot be refused.
+    if (service->GetIdentity().runOnLoad) (void)service->RunNow(kTriggerRun);
   }
   started_ = true;
-  return 0;
 }
 
 std::shared_ptr<CNodeService> CJobManager::FindJob(int id) const {
@@ -373,11 +372,17 @@ std::vector<std::shared_ptr<CNodeService>> CJobManager::Nodes() const {
   return nodes;
 }
 
-JobEntry CJobManager::TakeEntryAt(int index) {
+std::shared_ptr<CNodeService> CJobManager::NodeAt(int index) const {
   std::lock_guard lock(listMutex_);
-  JobEntry entry = std::move(entries_[index]);
+  if (index < 0 || index >= static_cast<int>(entries_.size())) return nullptr;
+  return entries_[index].node;
+}
+
+std::shared_ptr<CNodeService> CJobManager::TakeNodeAt(int index) {
+  std::lock_guard lock(listMutex_);
+  std::shared_ptr<CNodeService> node = std::move(entries_[index].node);
   entries_.erase(entries_.begin() + index);
-  return entry;
+  return node;
 }
 
 }  // namespace kestrum

@@ -1,16 +1,13 @@
 #include "engine/node/node_service.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/sleep.h"
 
 namespace kestrum {
-
-namespace {
-// The time a stopped node gets to reach its wait before RunNow triggers it.
-constexpr int kRunNowStartMs = 100;
-}  // namespace
 
 CNodeService::CNodeService() = default;
 
@@ -24,17 +21,28 @@ CNodeService::~CNodeService() {
 
 int CNodeService::Start() {
   if (IsRetired()) return 1;
-  stopRequested_ = false;
-  stopFd_.Clear();
-  trigger_.Reset();
-  stop_.Reset();
-  wake_.Reset();
+  {
+    std::lock_guard lock(runMutex_);
+    stopRequested_ = false;
+    stopFd_.Clear();
+    // A trigger given while no thread ran is stale; one given to a running
+    // loop is a run somebody asked for and stays.
+    if (!HasThread()) {
+      trigger_.Reset();
+      triggerPending_ = false;
+      queuedKind_ = kTriggerNone;
+    }
+    stop_.Reset();
+    wake_.Reset();
+  }
   NotifyState(HasDeletionMark() ? kNodeStartedMarked : kNodeWaiting);
   return Resume();
 }
 
 void CNodeService::Trigger(int kind) {
+  std::lock_guard lock(runMutex_);
   triggerKind_ = kind;
+  triggerPending_ = true;
   trigger_.Set();
 }
 
@@ -50,10 +58,27 @@ void CNodeService::RequestStop() {
   NotifyState(kNodeStopRequested);
 }
 
-void CNodeService::RunNow(int kind) {
-  if (state_ == kStopped) Start();
-  SleepFor(kRunNowStartMs);
-  if (state_ == kWaiting) Trigger(kind);
+Status CNodeService::RunNow(int kind) {
+  const std::string named = "job " + std::to_string(GetId()) + " (" + identity_.GetName() + ")";
+  if (IsRetired()) return Status::Error(named + " has been removed", ENOENT);
+  // A loop that gave up after its failed runs is let end before it starts
+  // again, so the run is not handed to a thread on its way out.
+  if (exiting_.load()) WaitForThreadEnd(kInfinite);
+  if (state_ == kStopped && !HasThread() && Start() != 0)
+    return Status::Error(named + " cannot be started: no thread could be made for it", EAGAIN);
+  std::lock_guard lock(runMutex_);
+  if (stopRequested_) return Status::Error(named + " is stopping; run it again once it has stopped", EBUSY);
+  if (state_ != kBusy && !triggerPending_) {
+    triggerKind_ = kind;
+    triggerPending_ = true;
+    trigger_.Set();
+    return Status::Ok();
+  }
+  if (queuedKind_ != kTriggerNone)
+    return Status::Error(named + " is busy and already has a run waiting; ask again once that run has begun",
+                         EBUSY);
+  queuedKind_ = kind;
+  return Status::Ok();
 }
 
 void CNodeService::Activate() {
@@ -67,14 +92,35 @@ bool CNodeService::SleepUnlessStopped(int ms) {
   return stopRequested_;
 }
 
+int CNodeService::LogForJob(int jobId, const char* message, const char* parameter) const {
+  LogSink* sink = logSink_.load();
+  return sink != nullptr ? sink->WriteLog(jobId, message, parameter) : 1;
+}
+
+void CNodeService::TakeQueuedRun() {
+  if (queuedKind_ == kTriggerNone || stopRequested_) return;
+  triggerKind_ = queuedKind_;
+  queuedKind_ = kTriggerNone;
+  triggerPending_ = true;
+  trigger_.Set();
+}
+
 int CNodeService::Run() {
   enum { kTriggerEvent = 0, kStopEvent = 1 };
   int failures = 0;
   for (;;) {
-    state_ = kWaiting;
+    {
+      std::lock_guard lock(runMutex_);
+      state_ = kWaiting;
+      TakeQueuedRun();
+    }
     const int period = identity_.period;
     const int r = WaitForAny({&trigger_, &stop_, &wake_}, period < 0 ? kInfinite : period);
-    state_ = kBusy;
+    {
+      std::lock_guard lock(runMutex_);
+      state_ = kBusy;
+      if (r == kTriggerEvent) triggerPending_ = false;
+    }
     for (;;) {  // once per run, again for each retry of a failed run
       YieldThread();
       if (r == kStopEvent) return 0;
@@ -99,28 +145,40 @@ int CNodeService::Run() {
       }
       ++failures;
       if (SleepUnlessStopped(identity_.retryDelay)) break;
-      if (failures > identity_.retryCount) return 0;
+      if (failures > identity_.retryCount) {
+        // The retries are used up; a run asked for meanwhile still runs.
+        std::lock_guard lock(runMutex_);
+        if (queuedKind_ == kTriggerNone) {
+          exiting_ = true;
+          return 0;
+        }
+        failures = 0;
+        break;
+      }
     }
   }
 }
 
 void CNodeService::OnExit() {
   NotifyState(kNodeStopped);
+  std::lock_guard lock(runMutex_);
   state_ = kStopped;
   stopRequested_ = false;
   stopFd_.Clear();
+  queuedKind_ = kTriggerNone;  // a stop drops the run that waited
+  exiting_ = false;
 }
 
-void CNodeService::NotifyState(int code) {
-  NodeStateListener* listener = listener_.load();
-  if (listener == nullptr) return;
+void CNodeService::NotifyState(NodeStateCode code) {
+  NodeEvents* events = events_.load();
+  if (events == nullptr) return;
   if (HasDeletionMark() && code != kNodeStartedMarked) return;
-  listener->OnNodeState(GetId(), code);
+  events->OnNodeState(*this, code);
 }
 
-void CNodeService::NotifyActionState(int actionIndex, int executing) {
-  NodeStateListener* listener = listener_.load();
-  if (listener != nullptr) listener->OnActionState(GetId(), actionIndex, executing);
+void CNodeService::NotifyActionState(int actionIndex, bool executing) {
+  NodeEvents* events = events_.load();
+  if (events != nullptr) events->OnActionState(*this, actionIndex, executing);
 }
 
 }  // namespace kestrum

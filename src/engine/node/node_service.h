@@ -1,22 +1,25 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
-#include "engine/record/node_identity.h"
-#include "engine/node/node_state_listener.h"
+#include "engine/node/job_commands.h"
+#include "engine/node/log_sink.h"
+#include "engine/node/node_events.h"
 #include "engine/node/trigger_kind.h"
 #include "engine/node/worker_thread.h"
+#include "engine/record/node_identity.h"
 #include "platform/event.h"
+#include "platform/status.h"
 #include "platform/wake_fd.h"
 
 namespace kestrum {
 
-class CNodeCoreService;
-
 // The base of every job and built-in service: one worker thread that waits
 // for a trigger, a stop request or the end of the node's period, runs the
 // node's work (OnTrigger, OnTimeout), retries a failed run by the node's
-// retry rule, and reports each state change to the node's listener.
+// retry rule, and reports each state change to its NodeEvents. Through its
+// links it reaches the activity log and the other jobs.
 // Start, Stop, Trigger, RunNow and Activate may be called from any thread.
 class CNodeService : public CWorkerThread {
  public:
@@ -37,9 +40,11 @@ class CNodeService : public CWorkerThread {
   // that is pending), a busy run at the work's next stop check; a stopped
   // run is not retried.
   virtual void Stop();
-  // Starts the node if it is stopped, gives it 100 ms to reach its wait and
-  // then triggers it with `kind`; a node not then waiting drops the request.
-  void RunNow(int kind);
+  // Runs the work with `kind`: at once when the node waits (a stopped node
+  // is started first), else once the run under way has ended. One run can
+  // wait so; a second request, or one for a node that is stopping or
+  // retired, is refused with the reason. A stop drops the waiting run.
+  [[nodiscard]] Status RunNow(int kind);
   // Keeps trigger kind 3 and starts the node if it is stopped; runs nothing.
   void Activate();
   // Reports 6 and sets the stop request, without waking the loop.
@@ -55,7 +60,23 @@ class CNodeService : public CWorkerThread {
   int StopRequestFd() const { return stopFd_.fd(); }
 
   // Sets the receiver of state reports (none: nothing is reported).
-  void SetNotifyWindow(NodeStateListener* listener) { listener_.store(listener); }
+  void SetEvents(NodeEvents* events) { events_.store(events); }
+  // Sets where the node's log lines go and whom its commands to other jobs
+  // reach (none: nothing is logged, no command is carried out).
+  void SetLinks(LogSink* log, JobCommands* jobs) {
+    logSink_.store(log);
+    jobCommands_.store(jobs);
+  }
+  // The node's log lines, carrying its id.
+  JobLog Log() const { return JobLog(logSink_.load(), GetId()); }
+  // Queues a log line for job `jobId` (another job's, for commands given
+  // to it); 0 queued, 1 refused or no log.
+  int LogForJob(int jobId, const char* message, const char* parameter = nullptr) const;
+  // The commands to other jobs; null when the node is not linked.
+  JobCommands* Jobs() const { return jobCommands_.load(); }
+  // The key of the node's listing; 0 while not listed.
+  NodeKey GetKey() const { return key_.load(); }
+  void SetKey(NodeKey key) { key_.store(key); }
 
   CNodeIdentity& GetIdentity() { return identity_; }
   const CNodeIdentity& GetIdentity() const { return identity_; }
@@ -67,8 +88,6 @@ class CNodeService : public CWorkerThread {
   bool IsMemberService() const { return memberService_; }
   bool HasDeletionMark() const { return deletionMark_.load(); }
   void SetDeletionMark(bool mark) { deletionMark_.store(mark); }
-  CNodeCoreService* GetCoreService() const { return coreService_.load(); }
-  void SetCoreService(CNodeCoreService* core) { coreService_.store(core); }
 
  protected:
   // The worker loop.
@@ -87,9 +106,9 @@ class CNodeService : public CWorkerThread {
 
   // Reports `code` to the listener; a node bearing the deletion mark
   // reports nothing but 7.
-  void NotifyState(int code);
+  void NotifyState(NodeStateCode code);
   // Reports a job's action progress (also while marked).
-  void NotifyActionState(int actionIndex, int executing);
+  void NotifyActionState(int actionIndex, bool executing);
 
   void SetUserJob(bool userJob) { userJob_ = userJob; }
   void SetMemberService(bool member) { memberService_ = member; }
@@ -100,7 +119,14 @@ class CNodeService : public CWorkerThread {
   Event trigger_;
   Event stop_;
   Event wake_;  // only returns the loop to waiting
-  std::atomic<NodeStateListener*> listener_{nullptr};
+  // Hands a waiting run to the loop once the one under way has ended;
+  // runMutex_ orders it with the loop's changes of state.
+  void TakeQueuedRun();
+
+  std::atomic<NodeEvents*> events_{nullptr};
+  std::atomic<LogSink*> logSink_{nullptr};
+  std::atomic<JobCommands*> jobCommands_{nullptr};
+  std::atomic<NodeKey> key_{0};
   bool userJob_ = true;
   bool memberService_ = false;
   std::atomic<int> state_{kStopped};
@@ -108,7 +134,10 @@ class CNodeService : public CWorkerThread {
   WakeFd stopFd_;  // set with stopRequested_
   std::atomic<bool> deletionMark_{false};
   std::atomic<int> triggerKind_{kTriggerNone};
-  std::atomic<CNodeCoreService*> coreService_{nullptr};
+  std::mutex runMutex_;
+  bool triggerPending_ = false;     // guarded by runMutex_: a trigger the loop has not taken
+  int queuedKind_ = kTriggerNone;   // guarded by runMutex_: the run that waits, if any
+  std::atomic<bool> exiting_{false};  // the loop gave up after failed runs and ends
 };
 
 }  // namespace kestrum

@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/manager/engine_context.h"
-#include "engine/manager/job_manager.h"
 #include "platform/file_util.h"
 #include "platform/text_field.h"
 
@@ -33,7 +31,8 @@ CActivityLog::~CActivityLog() {
 }
 
 int CActivityLog::AddEntry(int jobId, const char* message, const char* parameter) {
-  if (GetState() == kStopped || IsStopRequested()) return 1;
+  // A log just started takes entries before its thread reaches its wait.
+  if ((GetState() == kStopped && !HasThread()) || IsStopRequested()) return 1;
   CLogEntry entry;
   entry.jobId = jobId;
   entry.time = TimeText(std::time(nullptr));
@@ -153,13 +152,9 @@ int CActivityLog::GetQueuedCount() const {
   return static_cast<int>(queue_.size());
 }
 
-int WriteActivityLog(int jobId, const char* message, const char* parameter) {
-  EngineContext* context = EngineContext::Current();
-  if (context == nullptr) return 1;
-  std::shared_ptr<CActivityLog> log = context->JobManager().GetActivityLog();
-  if (!log) return 1;
-  const int result = log->AddEntry(jobId, message, parameter);
-  log->Trigger(kTriggerSend);
+int CActivityLog::WriteLog(int jobId, const char* message, const char* parameter) {
+  const int result = AddEntry(jobId, message, parameter);
+  Trigger(kTriggerSend);
   return result;
 }
 

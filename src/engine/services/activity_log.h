@@ -6,6 +6,7 @@
 
 #include "engine/services/log_entry.h"
 #include "engine/record/log_settings.h"
+#include "engine/node/log_sink.h"
 #include "engine/node/node_service.h"
 #include "platform/status.h"
 #include "platform/thread_lock.h"
@@ -17,7 +18,7 @@ namespace kestrum {
 // ("log1.txt" in the temporary directory by default), which is recreated
 // empty once it passes its size limit. A file that cannot be opened or
 // written is reported and tried again at the next flush; the entries wait.
-class CActivityLog final : public CNodeService {
+class CActivityLog final : public CNodeService, public LogSink {
  public:
   static constexpr int kId = 12;
 
@@ -27,6 +28,8 @@ class CActivityLog final : public CNodeService {
   // Queues an entry stamped with the current local time; answers 0, or 1
   // (nothing queued) when the service is stopped or stopping.
   int AddEntry(int jobId, const char* message, const char* parameter);
+  // AddEntry, then wakes the log to write it; any thread may call it.
+  int WriteLog(int jobId, const char* message, const char* parameter) override;
   // Writes every queued entry; answers 0. Entries that could not be written
   // stay queued, and GetFileStatus says why.
   int Flush();
@@ -65,10 +68,5 @@ class CActivityLog final : public CNodeService {
   std::string path_;
   Status fileStatus_;
 };
-
-// Queues a line for the activity log of the current engine and wakes the
-// log; any thread may call it. Answers 0 when queued, 1 when refused or
-// there is no activity log.
-int WriteActivityLog(int jobId, const char* message, const char* parameter = nullptr);
 
 }  // namespace kestrum

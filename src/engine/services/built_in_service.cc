@@ -16,7 +16,7 @@ BuiltInService::BuiltInService(int id, const char* name, int periodMs) {
 
 void BuiltInService::EndThread() {
   if (!HasThread()) return;
-  SetNotifyWindow(nullptr);
+  SetEvents(nullptr);
   Stop();
   WaitForThreadEnd(kInfinite);
 }

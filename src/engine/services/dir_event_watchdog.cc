@@ -1,6 +1,5 @@
 #include "engine/services/dir_event_watchdog.h"
 
-#include "engine/services/activity_log.h"
 #include "engine/services/job_command.h"
 #include "platform/text_field.h"
 #include "platform/watch_wait.h"
@@ -82,7 +81,7 @@ void CDirEventWatchdog::ReportOnce(const EventTrigger& trigger, const std::strin
   if (!reported_.insert(TriggerKey(trigger)).second) return;
   const std::string retry = "the Directory Event Watchdog tries again every " +
                             std::to_string(RetryPeriodMs() / 1000) + " s";
-  WriteActivityLog(trigger.jobId, message.c_str(), retry.c_str());
+  LogForJob(trigger.jobId, message.c_str(), retry.c_str());
 }
 
 void CDirEventWatchdog::OpenWatch(const EventTrigger& trigger, std::unique_ptr<DirWatch>& watch) {
@@ -128,7 +127,8 @@ int CDirEventWatchdog::OnTrigger() {
       if (r.kind == Kind::kChanged) {
         const EventTrigger trigger = *list.GetAt(r.index);
         watches.clear();
-        IssueJobCommand(trigger.jobId, trigger.action);
+        if (Status st = IssueJobCommand(Jobs(), trigger.jobId, trigger.action); !st.ok())
+          LogForJob(trigger.jobId, "ERROR : ", st.message().c_str());
         return 0;
       }
       if (r.kind == Kind::kLost) {

@@ -46,7 +46,8 @@ int CInternalSchedule::OnTrigger() {
   if (due.empty()) return 0;
   for (const ScheduleEntry& entry : due) {
     if (IsStopRequested()) return 0;
-    IssueJobCommand(entry.jobId, entry.action);
+    if (Status st = IssueJobCommand(Jobs(), entry.jobId, entry.action); !st.ok())
+      LogForJob(entry.jobId, "ERROR : ", st.message().c_str());
   }
   // The pause keeps an entry from firing again within its minute; a stop
   // request must not wait for it, or the stop-all would give up first.

@@ -1,31 +1,23 @@
 #include "engine/services/job_command.h"
 
-#include "engine/manager/engine_context.h"
-#include "engine/manager/job_manager.h"
+#include <string>
+
+#include "engine/node/job_commands.h"
 #include "engine/node/trigger_kind.h"
 
 namespace kestrum {
 
-void IssueJobCommand(int jobId, int command) {
-  EngineContext* context = EngineContext::Current();
-  if (context == nullptr) return;
-  CJobManager& jobs = context->JobManager();
+Status IssueJobCommand(JobCommands* jobs, int jobId, int command) {
+  if (jobs == nullptr)
+    return Status::Error("job " + std::to_string(jobId) + " cannot be reached: the service runs outside a job manager");
   switch (command) {
-    case kCommandSend:
-      jobs.RunJobById(jobId, kTriggerSend);
-      break;
-    case kCommandReceive:
-      jobs.RunJobById(jobId, kTriggerReceive);
-      break;
-    case kCommandActivate:
-      jobs.ActivateJobById(jobId);
-      break;
-    case kCommandStop:
-      jobs.StopJobById(jobId);
-      break;
-    default:
-      break;
+    case kCommandSend: return jobs->RunJobById(jobId, kTriggerSend);
+    case kCommandReceive: return jobs->RunJobById(jobId, kTriggerReceive);
+    case kCommandActivate: jobs->ActivateJobById(jobId); break;
+    case kCommandStop: jobs->StopJobById(jobId); break;
+    default: break;
   }
+  return Status::Ok();
 }
 
 }  // namespace kestrum

@@ -5,8 +5,7 @@
 namespace kestrum {
 
 // The "Node Core Service" (id 31), a member of the job manager: does no work
-// and wakes every 60 s. Every node points at it; jobs hand it to their
-// action runners as their context.
+// and wakes every 60 s.
 class CNodeCoreService final : public CNodeService {
  public:
   static constexpr int kId = 31;

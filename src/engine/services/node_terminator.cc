@@ -1,12 +1,12 @@
 #include "engine/services/node_terminator.h"
 
-#include "engine/manager/job_manager.h"
-#include "engine/manager/wait_window.h"
+#include "engine/services/wait_window.h"
 #include "platform/sleep.h"
+#include "platform/thread_lock.h"
 
 namespace kestrum {
 
-CNodeTerminator::CNodeTerminator(CJobManager& manager) : manager_(manager) {
+CNodeTerminator::CNodeTerminator(NodeRoster& roster) : roster_(roster) {
   CNodeIdentity& id = GetIdentity();
   id.SetId(kId);
   id.SetName("Node Terminator Service");
@@ -31,42 +31,38 @@ int CNodeTerminator::OnTrigger() {
   // The pauses give nodes told to stop just before the pass time to end; a
   // stop of the terminator itself cuts them short.
   SleepUnlessStopped(timing_.passStartMs);
-  std::vector<TreeItem> toDelete;
+  std::vector<NodeKey> toReport;
   std::vector<std::shared_ptr<CNodeService>> removed;
   {
-    CThreadLockGuard app(manager_.AppLock());
+    CThreadLockGuard app(roster_.AppLock());
     // Additions wait for AppLock, and only this pass removes entries, so
     // the indexes stay valid through the walk.
-    for (int i = 0; i < manager_.GetEntryCount(); ++i) {
+    for (int i = 0; i < roster_.GetEntryCount(); ++i) {
       SleepUnlessStopped(timing_.perEntryMs);
-      std::optional<JobEntry> entry = manager_.GetEntry(i);
+      std::shared_ptr<CNodeService> entry = roster_.NodeAt(i);
       if (!entry) break;
-      CNodeService& node = *entry->node;
+      CNodeService& node = *entry;
       if (!node.HasDeletionMark()) continue;
       // A member service only counts as ended; any other node is retired so
       // that nobody who still holds it can start it again.
       const bool gone = node.IsMemberService() ? node.IsEnded() : node.RetireIfEnded();
       if (!gone) continue;
-      JobEntry taken = manager_.TakeEntryAt(i);
-      if (taken.item != 0) {
-        if (collect_) {
-          std::lock_guard lock(collectedMutex_);
-          collected_.push_back(taken.item);
-        } else {
-          toDelete.push_back(taken.item);
-        }
+      std::shared_ptr<CNodeService> taken = roster_.TakeNodeAt(i);
+      if (collect_) {
+        std::lock_guard lock(collectedMutex_);
+        collected_.push_back(taken->GetKey());
+      } else {
+        toReport.push_back(taken->GetKey());
       }
-      removed.push_back(std::move(taken.node));
+      removed.push_back(std::move(taken));
       // The entry that moved into place i is looked at by the next pass.
     }
     SleepUnlessStopped(timing_.passEndMs);
     CountEntries();
   }
-  // The tree hears of removals only after AppLock is released, so the
-  // console never waits for AppLock while this thread waits for the console.
-  if (NodeTree* tree = manager_.Tree()) {
-    for (TreeItem item : toDelete) tree->DeleteItem(item);
-  }
+  // Removals are reported only after AppLock is released, so the console
+  // never waits for AppLock while this thread waits for the console.
+  if (!toReport.empty()) roster_.ReportRemoved(toReport);
   removed.clear();  // deletes the nodes nobody else holds; their threads ended
   return 0;
 }
@@ -74,7 +70,7 @@ int CNodeTerminator::OnTrigger() {
 void CNodeTerminator::CountEntries() {
   int entries = 0;
   int members = 0;
-  for (const auto& node : manager_.Nodes()) {
+  for (const auto& node : roster_.Nodes()) {
     ++entries;
     if (node->IsMemberService()) ++members;
   }
@@ -86,20 +82,20 @@ void CNodeTerminator::WaitForStopAll() {
   timedOut_ = false;
   collect_ = true;
   MarkEnded();
-  manager_.GetCoreService().MarkEnded();
-  manager_.GetCoreService().Stop();
+  roster_.CoreService().MarkEnded();
+  roster_.CoreService().Stop();
   // Counts from a pass long ago (or none yet) could stop the terminator
   // before it removed anything.
   {
-    CThreadLockGuard app(manager_.AppLock());
+    CThreadLockGuard app(roster_.AppLock());
     CountEntries();
   }
-  WaitWindow* window = manager_.waitWindow_.load();
+  WaitWindow* window = roster_.GetWaitWindow();
   const bool shown = window != nullptr && window->Show(kStopAllMessage);
   done_.Reset();
   for (int turn = 1;; ++turn) {
     const bool ended = done_.Wait(timing_.turnMs);
-    { CThreadLockGuard app(manager_.AppLock()); }  // lets a pass under way finish
+    { CThreadLockGuard app(roster_.AppLock()); }  // lets a pass under way finish
     Trigger(kTriggerRun);
     if (entryCount_ <= memberCount_) Stop();
     if (turn >= timing_.turns) {
@@ -110,15 +106,13 @@ void CNodeTerminator::WaitForStopAll() {
   }
   SleepFor(timing_.afterWaitMs);
   if (shown) window->Hide();
-  if (timedOut_) return;  // the items stay until a stop-all ends in time
-  std::vector<TreeItem> items;
+  if (timedOut_) return;  // the removals wait until a stop-all ends in time
+  std::vector<NodeKey> keys;
   {
     std::lock_guard lock(collectedMutex_);
-    items.swap(collected_);
+    keys.swap(collected_);
   }
-  if (NodeTree* tree = manager_.Tree()) {
-    for (TreeItem item : items) tree->DeleteItem(item);
-  }
+  if (!keys.empty()) roster_.ReportRemoved(keys);
 }
 
 }  // namespace kestrum

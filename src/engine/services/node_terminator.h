@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "engine/node/node_service.h"
-#include "engine/manager/node_tree.h"
+#include "engine/services/node_roster.h"
 #include "platform/event.h"
 
 namespace kestrum {
-
-class CJobManager;
 
 // The "Node Terminator Service" (id 30), a member of the job manager: its
 // passes delete the listed nodes that bear the deletion mark once their
@@ -31,19 +29,19 @@ class CNodeTerminator final : public CNodeService {
     int afterWaitMs = 1000;
   };
 
-  explicit CNodeTerminator(CJobManager& manager);
+  explicit CNodeTerminator(NodeRoster& roster);
 
   // Sets the deletion mark again, then triggers like any node.
   void Trigger(int kind) override;
 
   // The stop-all's wait, on the thread that runs the stop-all: triggers
   // passes until one left only the member services' entries and the
-  // terminator ended, or for at most `turns` turns; then deletes the tree
-  // items of the removed entries unless the wait timed out.
+  // terminator ended, or for at most `turns` turns; then reports the
+  // removed entries unless the wait timed out.
   void WaitForStopAll();
 
-  // 1: a pass keeps the tree items of removed entries for the stop-all to
-  // delete; 0: the pass deletes them itself.
+  // 1: a pass keeps the removed entries for the stop-all to report; 0: the
+  // pass reports them itself.
   void SetCollect(bool collect) { collect_.store(collect); }
   bool TimedOut() const { return timedOut_.load(); }
   void SetTiming(const Timing& timing) { timing_ = timing; }
@@ -60,14 +58,14 @@ class CNodeTerminator final : public CNodeService {
   // Counts the listed entries and those of member services.
   void CountEntries();
 
-  CJobManager& manager_;
+  NodeRoster& roster_;
   Event done_{Event::Mode::kManualReset};
   std::atomic<bool> collect_{false};
   std::atomic<bool> timedOut_{false};
   std::atomic<int> entryCount_{0};
   std::atomic<int> memberCount_{0};
   std::mutex collectedMutex_;
-  std::vector<TreeItem> collected_;
+  std::vector<NodeKey> collected_;
   Timing timing_;  // set before the terminator starts
 };
 

@@ -164,8 +164,8 @@ Status Pack(const std::string& cabinetPath, const std::string& sourcePath, uint6
   out.reset();
   if (st.ok()) st = FinishCabinet(scratch);
   if (st.ok() && ::rename(scratch.c_str(), cabinetPath.c_str()) != 0) {
-    int err = errno;
-    st = Status::FromErrno("rename " + scratch + " to " + cabinetPath, err);
+    const int renameErrno = errno;
+    st = Status::FromErrno("rename " + scratch + " to " + cabinetPath, renameErrno);
   }
   if (!st.ok()) ::unlink(scratch.c_str());
   return st;
@@ -280,8 +280,8 @@ Status Unpack(const std::string& cabinetPath, uint64_t limit, const char* onlyNa
   for (const Extraction& e : files) {
     std::string from = cab.dir + e.scratch, to = cab.dir + e.name;
     if (::rename(from.c_str(), to.c_str()) != 0) {
-      int err = errno;
-      Status st = Status::FromErrno("rename " + from + " to " + to, err);
+      const int renameErrno = errno;
+      Status st = Status::FromErrno("rename " + from + " to " + to, renameErrno);
       dropScratch();
       return st;
     }

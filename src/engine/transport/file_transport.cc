@@ -18,7 +18,7 @@
 namespace kestrum {
 
 
-CFileTransport::CFileTransport(int jobId) : CTransport(jobId) {}
+CFileTransport::CFileTransport(JobLog log) : CTransport(log) {}
 
 int CFileTransport::Connect(const char* address, const char* userName, const char* password) {
   CTransport::Connect(address, userName, password);

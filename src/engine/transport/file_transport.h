@@ -14,8 +14,8 @@ namespace kestrum {
 // leaves the mailbox as it was.
 class CFileTransport final : public CTransport {
  public:
-  // A file transport for job `jobId`.
-  explicit CFileTransport(int jobId);
+  // A file transport logging to `log`.
+  explicit CFileTransport(JobLog log);
 
   // Empties the file list. With an address (a share), checks that the
   // mailbox directory is reachable, which needs the share mounted; throws

@@ -22,8 +22,8 @@ void ClearErrorInfo() { SetErrorInfo(0, nullptr); }
 
 }  // namespace
 
-CFTPTransport::CFTPTransport(int jobId, uint64_t maxCabinetBytes)
-    : CTransport(jobId), maxCabinetBytes_(maxCabinetBytes) {}
+CFTPTransport::CFTPTransport(JobLog log, uint64_t maxCabinetBytes)
+    : CTransport(log), maxCabinetBytes_(maxCabinetBytes) {}
 
 CFTPTransport::~CFTPTransport() = default;
 

@@ -19,9 +19,9 @@ namespace kestrum {
 // mailbox as it was. Runs on a thread that has called CoInitialize.
 class CFTPTransport final : public CTransport {
  public:
-  // An FTP transport for job `jobId`; it has no client until Open. A
+  // An FTP transport logging to `log`; it has no client until Open. A
   // download larger than `maxCabinetBytes` is stopped as it arrives.
-  explicit CFTPTransport(int jobId, uint64_t maxCabinetBytes = CCabinetPacker::kMaxCabinetBytes);
+  explicit CFTPTransport(JobLog log, uint64_t maxCabinetBytes = CCabinetPacker::kMaxCabinetBytes);
   // Releases the client, which closes its connection.
   ~CFTPTransport() override;
 

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <memory>
 
-#include "engine/services/activity_log.h"
 #include "engine/transport/cabinet_packer.h"
 #include "engine/transport/plain_name.h"
 #include "engine/transport/transport_exp.h"
@@ -25,7 +24,7 @@ std::string ExchangeNameFor(const std::string& cabinetName) {
 
 }  // namespace
 
-CTransport::CTransport(int jobId) : jobId_(jobId) {}
+CTransport::CTransport(JobLog log) : log_(log) {}
 
 CTransport::~CTransport() = default;
 
@@ -112,7 +111,7 @@ void CTransport::RequireRemoteDirectory() const {
 }
 
 void CTransport::Log(const char* message, const std::string& parameter) const {
-  WriteActivityLog(jobId_, message, parameter.c_str());
+  log_.Write(message, parameter.c_str());
 }
 
 }  // namespace kestrum

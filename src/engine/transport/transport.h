@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/node/log_sink.h"
 #include "platform/item_array.h"
 
 namespace kestrum {
@@ -17,8 +18,8 @@ class CTransport {
   static constexpr int kSend = 0;
   static constexpr int kReceive = 1;
 
-  // A transport for job `jobId`, whose id its log lines carry.
-  explicit CTransport(int jobId);
+  // A transport whose log lines go to `log`, carrying its job id.
+  explicit CTransport(JobLog log);
   virtual ~CTransport();
   CTransport(const CTransport&) = delete;
   CTransport& operator=(const CTransport&) = delete;
@@ -89,7 +90,7 @@ class CTransport {
   void Log(const char* message, const std::string& parameter) const;
 
  private:
-  int jobId_;
+  JobLog log_;
   CItemArray<std::string> fileList_;
   std::string cabinetPath_;
   std::string remoteDirectory_;

@@ -1,4 +1,4 @@
-#include "driver/job_driver.h"
+#include "app/job_runs.h"
 
 #include <chrono>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "engine/job/job.h"
 
-namespace kestrum::test {
+namespace kestrum {
 
 Result<int> RunJobAndWait(CJobManager& manager, int id, int kind, int timeoutMs) {
   const std::string named = "job " + std::to_string(id);
@@ -18,14 +18,14 @@ Result<int> RunJobAndWait(CJobManager& manager, int id, int kind, int timeoutMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::chrono::steady_clock::now() < deadline;
   };
-  // A job that is busy (or retrying a failed run) drops a run request:
-  // wait until it waits, starting it when it stopped.
+  // The job manager would queue a run for a busy job; waiting until the
+  // job waits tells the run asked for here from the one under way.
   while (job->GetState() != CNodeService::kWaiting) {
     if (job->GetState() == CNodeService::kStopped && !job->HasThread()) manager.ActivateJobById(id);
     if (!pause()) return Status::Error(named + " did not become ready to run in time");
   }
   const int before = job->GetRunsCompleted();
-  if (manager.RunJobById(id, kind) != 0) return Status::Error(named + " cannot be run");
+  if (Status st = manager.RunJobById(id, kind); !st.ok()) return st;
   while (job->GetRunsCompleted() == before) {
     if (!job->HasThread()) return Status::Error(named + " stopped without running");
     if (!pause()) return Status::Error(named + " did not finish its run in time");
@@ -33,4 +33,4 @@ Result<int> RunJobAndWait(CJobManager& manager, int id, int kind, int timeoutMs)
   return job->GetLastRunResult();
 }
 
-}  // namespace kestrum::test
+}  // namespace kestrum

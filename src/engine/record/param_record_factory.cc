@@ -1,4 +1,4 @@
-#include "engine/actions/param_record_factory.h"
+#include "engine/record/param_record_factory.h"
 
 #include "engine/record/app_exec_params.h"
 #include "engine/record/beep_params.h"

@@ -1,11 +1,11 @@
-#include "engine/job/interchange.h"
+#include "engine/actions/interchange.h"
 
 #include <cstdio>
 #include <string>
 
 #include "data/vo_db_exp.h"
-#include "engine/services/activity_log.h"
-#include "engine/job/job.h"
+#include "engine/actions/run_context.h"
+#include "engine/record/job_settings.h"
 #include "engine/transport/transport.h"
 #include "engine/transport/transport_exp.h"
 #include "engine/record/transport_params.h"
@@ -16,10 +16,9 @@ namespace kestrum {
 
 namespace {
 
-int Send(CJob& job, CTransport& transport, const CTransportParams& params) {
-  const int id = job.GetId();
-  const char* name = job.GetIdentity().GetName();
-  WriteActivityLog(id, "Started send for job ", name);
+int Send(RunContext& job, CTransport& transport, const CTransportParams& params) {
+  const char* name = job.JobName();
+  job.Log().Write("Started send for job ", name);
   const std::string tag = NodeTag(job.GetSettings());
   const std::string prefix = FilePrefix(tag);
   // The transport packs the file it finds at its own local directory, so
@@ -30,33 +29,32 @@ int Send(CJob& job, CTransport& transport, const CTransportParams& params) {
   transport.SetCurrentName(prefix);
   // A failed export ends the send here: nothing is packed or placed.
   job.ExportChanges(exchangePath);
-  if (job.IsStopRequested()) return 1;
-  if (transport.Connect(params.address, params.userName, params.password) != 0 || job.IsStopRequested()) {
-    WriteActivityLog(id, "Unable to connect to ", params.address);
+  if (job.StopRequested()) return 1;
+  if (transport.Connect(params.address, params.userName, params.password) != 0 || job.StopRequested()) {
+    job.Log().Write("Unable to connect to ", params.address);
     return 1;
   }
-  if (job.IsStopRequested() || transport.Transfer() != 0) {
-    WriteActivityLog(id, "Interchange failed for job ", name);
+  if (job.StopRequested() || transport.Transfer() != 0) {
+    job.Log().Write("Interchange failed for job ", name);
     return 1;
   }
   transport.DeleteCabinet();
   job.FinishSend();
-  WriteActivityLog(id, "Interchange succeeded for job ", name);
+  job.Log().Write("Interchange succeeded for job ", name);
   return 0;
 }
 
-int Receive(CJob& job, CTransport& transport, const CTransportParams& params) {
-  const int id = job.GetId();
-  const char* name = job.GetIdentity().GetName();
-  WriteActivityLog(id, "Started receive for job ", name);
-  if (transport.Connect(params.address, params.userName, params.password) != 0 || job.IsStopRequested()) {
-    WriteActivityLog(id, "Unable to connect to ", params.address);
+int Receive(RunContext& job, CTransport& transport, const CTransportParams& params) {
+  const char* name = job.JobName();
+  job.Log().Write("Started receive for job ", name);
+  if (transport.Connect(params.address, params.userName, params.password) != 0 || job.StopRequested()) {
+    job.Log().Write("Unable to connect to ", params.address);
     return 1;
   }
   transport.SetDirection(CTransport::kReceive);
   transport.SetTag(PartnerLetter(job.GetSettings()));
-  if (transport.Transfer() != 0 || job.IsStopRequested()) {
-    WriteActivityLog(id, "Interchange failed for job ", name);
+  if (transport.Transfer() != 0 || job.StopRequested()) {
+    job.Log().Write("Interchange failed for job ", name);
     return 1;
   }
   CrashPoint("receive-fetched");
@@ -72,11 +70,11 @@ int Receive(CJob& job, CTransport& transport, const CTransportParams& params) {
   if (r != 0 && r != 1) {
     // Not applied: the sender's copy stays in the mailbox and is applied
     // when it is fetched again.
-    WriteActivityLog(id, "ERROR : ", job.GetLinkError().c_str());
+    job.Log().Write("ERROR : ", job.GetLinkError().c_str());
     return 1;
   }
   job.FinishReceive();
-  WriteActivityLog(id, "Interchange succeeded for job ", name);
+  job.Log().Write("Interchange succeeded for job ", name);
   return 0;
 }
 
@@ -90,26 +88,26 @@ std::string FilePrefix(const std::string& tag) { return "kst" + tag + "."; }
 
 std::string PartnerLetter(const CJobSettings& settings) { return settings.master ? "S" : "M"; }
 
-int RunInterchange(CNodeCoreService*, CJob& job, CTransport& transport, const CTransportParams& params) {
+int RunInterchange(RunContext& job, CTransport& transport, const CTransportParams& params) {
   try {
     transport.Open();
     transport.SetRemoteDirectory(params.remoteDirectory);
     transport.SetLocalDirectory(job.GetSettings().localDir);
-    const int kind = job.GetTriggerKind();
+    const int kind = job.TriggerKind();
     if (kind != kTriggerSend && kind != kTriggerReceive) return 1;
     if (transport.GetLocalDirectory().empty()) {
       // Names are joined to this directory; without one they would land
       // wherever the process happens to run.
-      const std::string why = "job " + std::to_string(job.GetId()) +
+      const std::string why = "job " + std::to_string(job.JobId()) +
                               " has no local exchange directory; set one in the job's settings";
-      WriteActivityLog(job.GetId(), "ERROR : ", why.c_str());
+      job.Log().Write("ERROR : ", why.c_str());
       return 1;
     }
     return kind == kTriggerSend ? Send(job, transport, params) : Receive(job, transport, params);
   } catch (const CvoDBExp& e) {
-    WriteActivityLog(job.GetId(), "ERROR : ", e.Text().c_str());
+    job.Log().Write("ERROR : ", e.Text().c_str());
   } catch (const CvoTransportExp& e) {
-    WriteActivityLog(job.GetId(), "ERROR : ", e.GetText().c_str());
+    job.Log().Write("ERROR : ", e.GetText().c_str());
   }
   return 1;
 }

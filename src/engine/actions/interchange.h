@@ -4,9 +4,8 @@
 
 namespace kestrum {
 
-class CJob;
 class CJobSettings;
-class CNodeCoreService;
+class RunContext;
 class CTransport;
 class CTransportParams;
 
@@ -24,7 +23,7 @@ std::string PartnerLetter(const CJobSettings& settings);
 // the partner's cabinets and apply them one by one); any other kind answers
 // 1 and logs nothing. Every step and every error of the data layer or the
 // transport is logged with the job's id. Answers 0 when the send or
-// receive succeeded, 1 otherwise. The context is not used.
-int RunInterchange(CNodeCoreService* context, CJob& job, CTransport& transport, const CTransportParams& params);
+// receive succeeded, 1 otherwise.
+int RunInterchange(RunContext& job, CTransport& transport, const CTransportParams& params);
 
 }  // namespace kestrum
