@@ -2,12 +2,13 @@
 
 namespace kestrum {
 
-void CThreadLock::Lock() {
+// The analysis cannot see through the recursive mutex.
+void CThreadLock::Lock() NO_THREAD_SAFETY_ANALYSIS {
   mutex_.lock();
   if (depth_++ == 0) owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
-void CThreadLock::Unlock() {
+void CThreadLock::Unlock() NO_THREAD_SAFETY_ANALYSIS {
   if (--depth_ == 0) owner_.store(std::thread::id(), std::memory_order_relaxed);
   mutex_.unlock();
 }

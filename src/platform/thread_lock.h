@@ -4,20 +4,22 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/thread_annotations.h"
+
 namespace kestrum {
 
 // A recursive lock: the thread that holds it may take it again and must
 // release it as often as it took it.
-class CThreadLock final {
+class CAPABILITY("mutex") CThreadLock final {
  public:
   CThreadLock() = default;
   CThreadLock(const CThreadLock&) = delete;
   CThreadLock& operator=(const CThreadLock&) = delete;
 
   // Takes the lock, waiting while another thread holds it.
-  void Lock();
+  void Lock() ACQUIRE();
   // Releases one taking of the lock by this thread.
-  void Unlock();
+  void Unlock() RELEASE();
   // True when the calling thread holds the lock (for checks of lock order).
   bool HeldByCurrentThread() const;
 
@@ -28,10 +30,10 @@ class CThreadLock final {
 };
 
 // Holds a CThreadLock for the guard's lifetime.
-class CThreadLockGuard final {
+class SCOPED_CAPABILITY CThreadLockGuard final {
  public:
-  explicit CThreadLockGuard(CThreadLock& lock) : lock_(lock) { lock_.Lock(); }
-  ~CThreadLockGuard() { lock_.Unlock(); }
+  explicit CThreadLockGuard(CThreadLock& lock) ACQUIRE(lock) : lock_(lock) { lock_.Lock(); }
+  ~CThreadLockGuard() RELEASE() { lock_.Unlock(); }
   CThreadLockGuard(const CThreadLockGuard&) = delete;
   CThreadLockGuard& operator=(const CThreadLockGuard&) = delete;
 

@@ -51,7 +51,7 @@ void CJobManager::Shutdown() {
   }
   std::vector<JobEntry> entries;
   {
-    std::lock_guard lock(listMutex_);
+    MutexLock lock(listMutex_);
     entries.swap(entries_);
   }
 }
@@ -67,7 +67,7 @@ void CJobManager::AddJob(std::shared_ptr<CNodeService> node) {
   node->SetLinks(this, this);
   {
     CThreadLockGuard app(appLock_);
-    std::lock_guard lock(listMutex_);
+    MutexLock lock(listMutex_);
     entries_.push_back(JobEntry{node});
   }
   // A node listed with a stop request (the member services) shows as the
@@ -92,7 +92,7 @@ std::vector<std::string> CJobManager::ActionNames(const CNodeService& node) {
 void CJobManager::RefreshActionItems(CNodeService& node) {
   if (!node.IsUserJob()) return;
   {
-    std::lock_guard lock(listMutex_);
+    MutexLock lock(listMutex_);
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const JobEntry& e) { return e.node.get() == &node; });
     if (it == entries_.end()) return;
@@ -152,7 +152,7 @@ void CJobManager::ActivateJobById(int id) {
 void CJobManager::RemoveJob(int id) {
   std::shared_ptr<CNodeService> node;
   {
-    std::lock_guard lock(listMutex_);
+    MutexLock lock(listMutex_);
     const int i = IndexOfJobLocked(id);
     if (i < 0) return;
     node = entries_[i].node;
@@ -309,13 +309,13 @@ void CJobManager::StartAll() {
 }
 
 std::shared_ptr<CNodeService> CJobManager::FindJob(int id) const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   const int i = IndexOfJobLocked(id);
   return i < 0 ? nullptr : entries_[i].node;
 }
 
 int CJobManager::IndexOfJob(int id) const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   return IndexOfJobLocked(id);
 }
 
@@ -334,7 +334,7 @@ int CJobManager::IndexOfJobLocked(int id) const {
 }
 
 std::optional<JobEntry> CJobManager::FindEntry(int id) const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   for (const JobEntry& e : entries_) {
     if (e.node->GetId() == id) return e;
   }
@@ -342,13 +342,13 @@ std::optional<JobEntry> CJobManager::FindEntry(int id) const {
 }
 
 std::optional<JobEntry> CJobManager::GetEntry(int index) const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   if (index < 0 || index >= static_cast<int>(entries_.size())) return std::nullopt;
   return entries_[index];
 }
 
 int CJobManager::GetEntryCount() const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   return static_cast<int>(entries_.size());
 }
 
@@ -365,7 +365,7 @@ std::shared_ptr<CDirEventWatchdog> CJobManager::GetDirEventWatchdog() const {
 }
 
 std::vector<std::shared_ptr<CNodeService>> CJobManager::Nodes() const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   std::vector<std::shared_ptr<CNodeService>> nodes;
   nodes.reserve(entries_.size());
   for (const JobEntry& e : entries_) nodes.push_back(e.node);
@@ -373,13 +373,13 @@ std::vector<std::shared_ptr<CNodeService>> CJobManager::Nodes() const {
 }
 
 std::shared_ptr<CNodeService> CJobManager::NodeAt(int index) const {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   if (index < 0 || index >= static_cast<int>(entries_.size())) return nullptr;
   return entries_[index].node;
 }
 
 std::shared_ptr<CNodeService> CJobManager::TakeNodeAt(int index) {
-  std::lock_guard lock(listMutex_);
+  MutexLock lock(listMutex_);
   std::shared_ptr<CNodeService> node = std::move(entries_[index].node);
   entries_.erase(entries_.begin() + index);
   return node;

@@ -16,6 +16,7 @@
 #include "engine/services/node_core_service.h"
 #include "engine/services/node_roster.h"
 #include "engine/services/node_terminator.h"
+#include "platform/mutex.h"
 #include "platform/status.h"
 #include "platform/thread_lock.h"
 
@@ -156,7 +157,7 @@ class CJobManager final : public LogSink, public JobCommands, private NodeEvents
   // The names of a job's actions, in order; empty for a service.
   static std::vector<std::string> ActionNames(const CNodeService& node);
   // The index FindJob and IndexOfJob answer; caller holds listMutex_.
-  int IndexOfJobLocked(int id) const;
+  int IndexOfJobLocked(int id) const REQUIRES(listMutex_);
   // Creates the document's jobs and sets the services from `doc`.
   void Apply(JobSetDocument& doc);
   // The job set as it stands: the user jobs of one look at the list.
@@ -165,15 +166,16 @@ class CJobManager final : public LogSink, public JobCommands, private NodeEvents
   CThreadLock& appLock_;
   // Held shared by every observer call, exclusively by SetObserver.
   mutable std::shared_mutex observerMutex_;
-  EngineObserver* observer_ = nullptr;  // guarded by observerMutex_
+  // The analysis knows no shared_mutex: guarded by observerMutex_.
+  EngineObserver* observer_ = nullptr;
   std::atomic<WaitWindow*> waitWindow_{nullptr};
   std::atomic<NodeKey> nextKey_{1};
   std::shared_ptr<CNodeTerminator> terminator_;
   std::shared_ptr<CNodeCoreService> coreService_;
   // Guards entries_ for the moment of each read or change; AppLock is taken
   // as well where whole passes must not interleave with additions.
-  mutable std::mutex listMutex_;
-  std::vector<JobEntry> entries_;
+  mutable Mutex listMutex_;
+  std::vector<JobEntry> entries_ GUARDED_BY(listMutex_);
   std::atomic<bool> started_{false};
   std::atomic<bool> closing_{false};
   std::atomic<int> highestLoadedJobId_{0};

@@ -22,7 +22,7 @@ CNodeService::~CNodeService() {
 int CNodeService::Start() {
   if (IsRetired()) return 1;
   {
-    std::lock_guard lock(runMutex_);
+    MutexLock lock(runMutex_);
     stopRequested_ = false;
     stopFd_.Clear();
     // A trigger given while no thread ran is stale; one given to a running
@@ -40,7 +40,7 @@ int CNodeService::Start() {
 }
 
 void CNodeService::Trigger(int kind) {
-  std::lock_guard lock(runMutex_);
+  MutexLock lock(runMutex_);
   triggerKind_ = kind;
   triggerPending_ = true;
   trigger_.Set();
@@ -66,7 +66,7 @@ Status CNodeService::RunNow(int kind) {
   if (exiting_.load()) WaitForThreadEnd(kInfinite);
   if (state_ == kStopped && !HasThread() && Start() != 0)
     return Status::Error(named + " cannot be started: no thread could be made for it", EAGAIN);
-  std::lock_guard lock(runMutex_);
+  MutexLock lock(runMutex_);
   if (stopRequested_) return Status::Error(named + " is stopping; run it again once it has stopped", EBUSY);
   if (state_ != kBusy && !triggerPending_) {
     triggerKind_ = kind;
@@ -110,14 +110,14 @@ int CNodeService::Run() {
   int failures = 0;
   for (;;) {
     {
-      std::lock_guard lock(runMutex_);
+      MutexLock lock(runMutex_);
       state_ = kWaiting;
       TakeQueuedRun();
     }
     const int period = identity_.period;
     const int r = WaitForAny({&trigger_, &stop_, &wake_}, period < 0 ? kInfinite : period);
     {
-      std::lock_guard lock(runMutex_);
+      MutexLock lock(runMutex_);
       state_ = kBusy;
       if (r == kTriggerEvent) triggerPending_ = false;
     }
@@ -147,7 +147,7 @@ int CNodeService::Run() {
       if (SleepUnlessStopped(identity_.retryDelay)) break;
       if (failures > identity_.retryCount) {
         // The retries are used up; a run asked for meanwhile still runs.
-        std::lock_guard lock(runMutex_);
+        MutexLock lock(runMutex_);
         if (queuedKind_ == kTriggerNone) {
           exiting_ = true;
           return 0;
@@ -161,7 +161,7 @@ int CNodeService::Run() {
 
 void CNodeService::OnExit() {
   NotifyState(kNodeStopped);
-  std::lock_guard lock(runMutex_);
+  MutexLock lock(runMutex_);
   state_ = kStopped;
   stopRequested_ = false;
   stopFd_.Clear();

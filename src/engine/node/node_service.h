@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 
 #include "engine/node/job_commands.h"
 #include "engine/node/log_sink.h"
@@ -10,6 +9,7 @@
 #include "engine/node/worker_thread.h"
 #include "engine/record/node_identity.h"
 #include "platform/event.h"
+#include "platform/mutex.h"
 #include "platform/status.h"
 #include "platform/wake_fd.h"
 
@@ -121,7 +121,7 @@ class CNodeService : public CWorkerThread {
   Event wake_;  // only returns the loop to waiting
   // Hands a waiting run to the loop once the one under way has ended;
   // runMutex_ orders it with the loop's changes of state.
-  void TakeQueuedRun();
+  void TakeQueuedRun() REQUIRES(runMutex_);
 
   std::atomic<NodeEvents*> events_{nullptr};
   std::atomic<LogSink*> logSink_{nullptr};
@@ -134,9 +134,9 @@ class CNodeService : public CWorkerThread {
   WakeFd stopFd_;  // set with stopRequested_
   std::atomic<bool> deletionMark_{false};
   std::atomic<int> triggerKind_{kTriggerNone};
-  std::mutex runMutex_;
-  bool triggerPending_ = false;     // guarded by runMutex_: a trigger the loop has not taken
-  int queuedKind_ = kTriggerNone;   // guarded by runMutex_: the run that waits, if any
+  Mutex runMutex_;
+  bool triggerPending_ GUARDED_BY(runMutex_) = false;  // a trigger the loop has not taken
+  int queuedKind_ GUARDED_BY(runMutex_) = kTriggerNone;  // the run that waits, if any
   std::atomic<bool> exiting_{false};  // the loop gave up after failed runs and ends
 };
 

@@ -23,7 +23,7 @@ void ReportException(int id, const char* where) {
 CWorkerThread::~CWorkerThread() {
   std::thread t;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (created_) {
       // Destroying the node under its running loop would run freed code;
       // stopping here loudly is the only safe answer to that bug.
@@ -42,40 +42,43 @@ CWorkerThread::~CWorkerThread() {
 }
 
 void CWorkerThread::MarkEnded() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   ended_ = true;
   endedCv_.notify_all();
 }
 
 bool CWorkerThread::WaitForThreadEnd(int timeoutMs) const {
-  std::unique_lock lock(mutex_);
-  auto ended = [this] { return !created_; };
-  if (timeoutMs < 0) {
-    endedCv_.wait(lock, ended);
-    return true;
+  MutexLock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (created_) {
+    if (timeoutMs < 0) {
+      lock.Wait(endedCv_);
+    } else if (!lock.WaitUntil(endedCv_, deadline)) {
+      return !created_;
+    }
   }
-  return endedCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended);
+  return true;
 }
 
 bool CWorkerThread::RetireIfEnded() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (created_ || !ended_) return false;
   retired_ = true;
   return true;
 }
 
 bool CWorkerThread::IsRetired() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return retired_;
 }
 
 bool CWorkerThread::HasThread() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return created_;
 }
 
 int CWorkerThread::Resume() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (retired_) return 1;
   ended_ = false;
   if (created_) return 0;
@@ -105,7 +108,7 @@ void CWorkerThread::ThreadProc() {
   } catch (...) {
     ReportException(ReportId(), "its exit");
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   created_ = false;
   ended_ = true;
   endedCv_.notify_all();

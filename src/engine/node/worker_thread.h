@@ -2,8 +2,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include "platform/mutex.h"
 
 namespace kestrum {
 
@@ -49,12 +50,13 @@ class CWorkerThread {
  private:
   void ThreadProc();
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   mutable std::condition_variable endedCv_;
-  bool created_ = false;  // a thread exists that has not finished its procedure
-  bool retired_ = false;
+  // A thread exists that has not finished its procedure.
+  bool created_ GUARDED_BY(mutex_) = false;
+  bool retired_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> ended_{true};
-  std::thread thread_;
+  std::thread thread_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kestrum

@@ -52,21 +52,21 @@ class CActivityLog final : public CNodeService, public LogSink {
   void OnExit() override;
 
  private:
-  // The following run with queueLock_ held.
-  std::string ComposePath();
-  bool OpenFile(bool truncate);
-  bool SizeCheck();
-  void CloseFile();
-  void ReportFailure(Status status);
+  std::string ComposePath() REQUIRES(queueLock_);
+  bool OpenFile(bool truncate) REQUIRES(queueLock_);
+  bool SizeCheck() REQUIRES(queueLock_);
+  void CloseFile() REQUIRES(queueLock_);
+  void ReportFailure(Status status) REQUIRES(queueLock_);
 
   mutable CThreadLock queueLock_;
-  CLogSettings settings_;
-  std::vector<CLogEntry> queue_;
-  int fd_ = -1;
-  int linesSinceCheck_ = 0;
-  std::string tempDirectory_;  // with its trailing "/"; fetched at first need
-  std::string path_;
-  Status fileStatus_;
+  CLogSettings settings_ GUARDED_BY(queueLock_);
+  std::vector<CLogEntry> queue_ GUARDED_BY(queueLock_);
+  int fd_ GUARDED_BY(queueLock_) = -1;
+  int linesSinceCheck_ GUARDED_BY(queueLock_) = 0;
+  // With its trailing "/"; fetched at first need.
+  std::string tempDirectory_ GUARDED_BY(queueLock_);
+  std::string path_ GUARDED_BY(queueLock_);
+  Status fileStatus_ GUARDED_BY(queueLock_);
 };
 
 }  // namespace kestrum

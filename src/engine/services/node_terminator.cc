@@ -49,7 +49,7 @@ int CNodeTerminator::OnTrigger() {
       if (!gone) continue;
       std::shared_ptr<CNodeService> taken = roster_.TakeNodeAt(i);
       if (collect_) {
-        std::lock_guard lock(collectedMutex_);
+        MutexLock lock(collectedMutex_);
         collected_.push_back(taken->GetKey());
       } else {
         toReport.push_back(taken->GetKey());
@@ -109,7 +109,7 @@ void CNodeTerminator::WaitForStopAll() {
   if (timedOut_) return;  // the removals wait until a stop-all ends in time
   std::vector<NodeKey> keys;
   {
-    std::lock_guard lock(collectedMutex_);
+    MutexLock lock(collectedMutex_);
     keys.swap(collected_);
   }
   if (!keys.empty()) roster_.ReportRemoved(keys);

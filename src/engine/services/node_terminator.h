@@ -1,12 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "engine/node/node_service.h"
 #include "engine/services/node_roster.h"
 #include "platform/event.h"
+#include "platform/mutex.h"
 
 namespace kestrum {
 
@@ -64,8 +64,8 @@ class CNodeTerminator final : public CNodeService {
   std::atomic<bool> timedOut_{false};
   std::atomic<int> entryCount_{0};
   std::atomic<int> memberCount_{0};
-  std::mutex collectedMutex_;
-  std::vector<NodeKey> collected_;
+  Mutex collectedMutex_;
+  std::vector<NodeKey> collected_ GUARDED_BY(collectedMutex_);
   Timing timing_;  // set before the terminator starts
 };
 
