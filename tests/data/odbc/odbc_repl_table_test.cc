@@ -27,9 +27,7 @@ namespace kestrum {
 namespace {
 
 using test::DbKind;
-using test::DbValue;
 using test::ReplNode;
-
 
 class OdbcReplTableTest : public test::EachDatabase {
  protected:
@@ -42,45 +40,12 @@ class OdbcReplTableTest : public test::EachDatabase {
     node_->Select("ITEMS");
   }
 
-  void AddItem(int k, const std::string& id, const std::string& upd = "2024-03-01 10:00:00") {
-    db().Execute("INSERT INTO items VALUES (" + std::to_string(k) + ", 'n" + std::to_string(k) + "', " + id + ", '" +
-                 upd + "')");
-  }
-
-  std::set<std::string> Ids() {
-    std::set<std::string> ids;
-    for (const test::DbRow& r : db().Query("SELECT VOREPL_ID FROM items")) ids.insert(r[0] ? *r[0] : "NULL");
-    return ids;
-  }
-
-  // A file from sender `sender` holding the section of ITEMS with `columns`
-  // and `rows` (each value nullopt for NULL) and `deleted` ids.
-  std::string CraftFile(const std::string& sender, const std::vector<ExchangeColumn>& columns,
-                        const std::vector<std::vector<DbValue>>& rows, std::vector<int> deleted = {},
-                        uint32_t sequence = 1) {
-    const std::string path = dir_.File("crafted" + std::to_string(++crafted_) + ".dat");
-    auto writer = ExchangeFileWriter::Create(path);
-    EXPECT_TRUE(writer.ok());
-    EXPECT_TRUE((*writer)->WriteHeader(sender, sequence).ok());
-    EXPECT_TRUE((*writer)->BeginSection("ITEMS", columns, "2024-01-01 00:00:00").ok());
-    CIdSet ids;
-    for (int id : deleted) ids.Add(id);
-    EXPECT_TRUE((*writer)->WriteDeletedIds(ids).ok());
-    for (const auto& row : rows)
-      for (const DbValue& v : row) EXPECT_TRUE((v ? (*writer)->WriteValue(*v) : (*writer)->WriteNull()).ok());
-    EXPECT_TRUE((*writer)->EndSection().ok());
-    EXPECT_TRUE((*writer)->Close().ok());
-    return path;
-  }
-
   test::ScopedRegistry registry_;
   test::TempDir dir_;
   std::unique_ptr<ReplNode> node_;
-  int crafted_ = 0;
 };
 KESTRUM_ON_EACH_DATABASE(OdbcReplTableTest);
 
-const std::vector<ExchangeColumn> kItemColumns = {{"K", 4}, {"NAME", 12}, {"VOREPL_ID", 4}, {"VOREPL_UPD", 93}};
 TEST_P(OdbcReplTableTest, ATableWithoutKeyGetsIdsByRowIdentifierOrIsRefusedByName) {
   db().Execute("CREATE TABLE nokey (a INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
   db().Execute("INSERT INTO nokey VALUES (1, 301, '2024-03-01 10:00:00')");
