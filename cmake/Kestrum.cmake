@@ -9,8 +9,10 @@ endfunction()
 # kestrum_add_tests(NAME n SOURCES ... LIBS ... [LABELS ...]):
 # one GoogleTest program per test directory; every test is its own ctest
 # entry named "n/Suite.Test".
+# SERIAL: the tests run while no other test does (they would take each other's
+# free ports).
 function(kestrum_add_tests)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   # The ThreadSanitizer build holds only the programs labelled "threaded".
   if(KESTRUM_THREADED_ONLY AND NOT "threaded" IN_LIST T_LABELS)
     return()
@@ -18,10 +20,14 @@ function(kestrum_add_tests)
   add_executable(${T_NAME}_tests ${T_SOURCES})
   target_link_libraries(${T_NAME}_tests PRIVATE ${T_LIBS} kestrum_test_support
                         GTest::gtest GTest::gtest_main Threads::Threads)
+  set(serial)
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${T_NAME}_tests
     TEST_PREFIX "${T_NAME}/"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_NAME} TIMEOUT 300)
+    PROPERTIES LABELS ${T_NAME} TIMEOUT 300 ${serial})
 endfunction()
 
 # kestrum_library(NAME n DIR d [EXCLUDE subdir...] LIBS ...): a static library
