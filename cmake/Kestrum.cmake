@@ -49,14 +49,17 @@ function(kestrum_library)
   endif()
 endfunction()
 
-# kestrum_component(NAME n [LIBS ...]): the component library n, a shared
+# kestrum_component(NAME n [WX] [LIBS ...]): the component library n, a shared
 # library of every .cc below src/components/n that links its own copy of the
-# platform layer plus LIBS. It exports only the four component entry points
+# platform layer plus LIBS. WX: it shows dialogs; it links the toolkit
+# dynamically and the dialog host (src/components/dialog_host), and is never
+# unloaded (-z nodelete), since unloading it would leave the toolkit's class
+# and event tables pointing into freed code. It exports only the four component entry points
 # (cmake/component_exports.map), which the shared entry-point object
 # supplies; callers create its classes by class id, never link it. Its file
 # is listed in build/components.list, which scripts/test registers.
 function(kestrum_component)
-  cmake_parse_arguments(C "" "NAME" "LIBS" ${ARGN})
+  cmake_parse_arguments(C "WX" "NAME" "LIBS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/src/components/${C_NAME})
   kestrum_sources(srcs ${dir})
   set(map ${PROJECT_SOURCE_DIR}/cmake/component_exports.map)
@@ -67,6 +70,10 @@ function(kestrum_component)
     VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${map})
   target_link_options(${C_NAME} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+  if(C_WX)
+    target_link_libraries(${C_NAME} PRIVATE kestrum_dialog_host kestrum_wx)
+    target_link_options(${C_NAME} PRIVATE -Wl,-z,nodelete)
+  endif()
   set_property(GLOBAL APPEND PROPERTY KESTRUM_COMPONENTS ${C_NAME})
 endfunction()
 
