@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +22,24 @@
 #include <string>
 #include <vector>
 
-#include "data/dao/dao_connection.h"
-#include "data/dao/dao_table_list.h"
 #include "platform/registry_key.h"
+#include "support/bench_util.h"
 
 namespace kestrum {
 namespace {
 
-constexpr int kRows = 100000;
+using bench::BestInTurns;
+using bench::ExchangeNode;
+using bench::Figures;
+using bench::Seconds;
+
 constexpr char kSince[] = "1990-01-01 01:01:01";
+
+double Export(ExchangeNode& n, const std::string& file) { return bench::TimedExport(n, file, kSince); }
+double Import(ExchangeNode& n, const std::string& file) { return bench::TimedImport(n, file); }
+void Report(const char* what, double ours, double base, double goal) { bench::Report(what, ours, base, goal); }
+
+constexpr int kRows = 100000;
 const char* kColumns[] = {"k", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "VOREPL_ID", "VOREPL_UPD"};
 
 // A bare sqlite3 handle: the baseline, and the bench's set-up.
@@ -111,18 +119,6 @@ void Fill(const std::string& path, const std::string& table) {
   sqlite3_finalize(st);
 }
 
-double Seconds(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Report(const char* what, double ours, double base, double goal) {
-  std::printf("%-34s %8.2f s   baseline %8.2f s   ratio %5.2f   (goal %.1f)%s\n", what, ours, base, ours / base,
-              goal, ours / base > goal ? "   ABOVE GOAL" : "");
-  std::fflush(stdout);
-}
-
 void PutLength(std::FILE* f, int32_t n) {
   unsigned char b[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                         static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
@@ -143,7 +139,7 @@ void BareExport(const std::string& path, const std::string& table, const std::st
   std::string list;
   for (int c = 0; c < 10; ++c) list += std::string(c ? ", " : "") + kColumns[c];
   sqlite3_stmt* st = db.Prepare("SELECT " + list + " FROM " + table + " WHERE VOREPL_UPD >= ?");
-  sqlite3_bind_text(st, 1, "1990-01-01 01:01:01", -1, SQLITE_STATIC);
+  sqlite3_bind_text(st, 1, kSince, -1, SQLITE_STATIC);
   std::FILE* f = std::fopen(out.c_str(), "wb");
   char num[64];
   std::string t;
@@ -249,62 +245,6 @@ void BareImport(const std::string& path, const std::string& table, int version, 
   db.Exec("COMMIT");
 }
 
-struct Node {
-  std::string path;
-  std::string key;
-  std::string index;
-  CDaoTableList tables;
-};
-
-double Export(Node& n, const std::string& file) {
-  std::filesystem::remove(file);
-  CDaoConnection conn;
-  (void)conn.Connect(CDBLinkInfo(n.path, "", ""));
-  conn.SetTableList(&n.tables);
-  std::strcpy(conn.DatabaseId, "01");
-  int r = 0;
-  double s = Seconds([&] { r = conn.TablesToFile(file.c_str(), n.index.c_str(), n.key.c_str(), kSince); });
-  if (r != 0) throw std::runtime_error("export: " + conn.LastError());
-  conn.Close();
-  return s;
-}
-
-double Import(Node& n, const std::string& file) {
-  CDaoConnection conn;
-  (void)conn.Connect(CDBLinkInfo(n.path, "", ""));
-  conn.SetTableList(&n.tables);
-  int r = 0;
-  double s = Seconds([&] { r = conn.FileToTables(file.c_str(), n.index.c_str(), n.key.c_str()); });
-  if (r != 0) throw std::runtime_error("import: " + conn.LastError());
-  conn.Close();
-  return s;
-}
-
-constexpr int kRounds = 3;
-
-struct Figures {
-  double ours = 1e30;
-  double base = 1e30;
-};
-
-// The best of `rounds` runs of each, taking turns, each after its own set-up.
-Figures BestInTurns(const std::function<void()>& baseSetup, const std::function<double()>& base,
-                    const std::function<void()>& oursSetup, const std::function<double()>& ours) {
-  Figures best;
-  for (int i = 0; i < kRounds; ++i) {
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (i % 2 == 0)) {
-        baseSetup();
-        best.base = std::min(best.base, base());
-      } else {
-        oursSetup();
-        best.ours = std::min(best.ours, ours());
-      }
-    }
-  }
-  return best;
-}
-
 // The peak memory, in MiB, of an export of `rows` rows in a process of its own.
 double ExportPeakMiB(const std::string& work, int rows) {
   const std::string path = work + "/mem" + std::to_string(rows) + ".db";
@@ -317,8 +257,8 @@ double ExportPeakMiB(const std::string& work, int rows) {
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    Node n{path, "SOFTWARE\\Vornak\\Kestrum\\BenchMem" + std::to_string(getpid()), path + ".st", {}};
-    n.tables.Add("BENCH", 1, 2);
+    ExchangeNode n(1, path, "SOFTWARE\\Vornak\\Kestrum\\BenchMem" + std::to_string(getpid()), path + ".st");
+    n.tables->Add("BENCH", 1, 2);
     try {
       Export(n, path + ".dat");
     } catch (...) {
@@ -334,11 +274,7 @@ double ExportPeakMiB(const std::string& work, int rows) {
 }
 
 int Main() {
-  const char* w = std::getenv("KESTRUM_BENCH_WORK");
-  std::string work = w && *w ? w : "/tmp";
-  work += "/dao-bench-" + std::to_string(getpid());
-  std::filesystem::create_directories(work);
-  if (!std::getenv("KESTRUM_REGISTRY")) setenv("KESTRUM_REGISTRY", (work + "/registry.db").c_str(), 1);
+  const std::string work = bench::MakeWorkDir("dao-bench");
   std::printf("%d rows of a 10-column table in database files of type 1; each figure beside a bare sqlite3 "
               "program running the same statements\n",
               kRows);
@@ -351,10 +287,10 @@ int Main() {
     }
     Fill(a, "bench");
     Fill(a, "bench_base");
-    Node na{a, "SOFTWARE\\Vornak\\Kestrum\\BenchA" + std::to_string(getpid()), work + "/a.st", {}};
-    Node nb{b, "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()), work + "/b.st", {}};
-    na.tables.Add("BENCH", 1, 2);
-    nb.tables.Add("BENCH", 1, 2);
+    ExchangeNode na(1, a, "SOFTWARE\\Vornak\\Kestrum\\BenchA" + std::to_string(getpid()), work + "/a.st");
+    ExchangeNode nb(1, b, "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()), work + "/b.st");
+    na.tables->Add("BENCH", 1, 2);
+    nb.tables->Add("BENCH", 1, 2);
     const std::string file1 = work + "/1.dat", file2 = work + "/2.dat", baseFile = work + "/base.dat";
     auto nothing = [] {};
 

@@ -12,96 +12,32 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "data/odbc/odbc_connection.h"
-#include "data/odbc/odbc_table_list.h"
-#include "data/vo_db_exp.h"
 #include "platform/registry_key.h"
+#include "support/bare_odbc.h"
+#include "support/bench_util.h"
 
 namespace kestrum {
 namespace {
 
+using bench::BareOdbc;
+using bench::BestInTurns;
+using bench::ExchangeNode;
+using bench::Figures;
+using bench::Seconds;
+
+constexpr int kRounds = 3;
+
 constexpr int kRows = 100000;
 constexpr char kSince[] = "1990-01-01 01:01:01";
-
-bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA; }
-
-std::string Diag(SQLSMALLINT type, SQLHANDLE h) {
-  SQLCHAR state[6] = {0}, msg[512] = {0};
-  SQLINTEGER native = 0;
-  SQLSMALLINT len = 0;
-  SQLGetDiagRec(type, h, 1, state, &native, msg, sizeof msg, &len);
-  return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
-}
-
-// A bare ODBC connection: the baseline, and the bench's set-up.
-class Bare final {
- public:
-  explicit Bare(const std::string& dsn) {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-    std::string user = "postgres";
-    if (!Ok(SQLConnect(dbc_, Text(dsn), SQL_NTS, Text(user), SQL_NTS, Text(""), SQL_NTS)))
-      throw std::runtime_error("connect " + dsn + ": " + Diag(SQL_HANDLE_DBC, dbc_));
-  }
-  ~Bare() {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
-  }
-  void Exec(const std::string& sql) {
-    SQLHSTMT st = Stmt(sql, false);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-  }
-  // A statement, prepared or already run.
-  SQLHSTMT Stmt(const std::string& sql, bool prepare) {
-    SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st);
-    SQLRETURN rc = prepare ? SQLPrepare(st, Text(sql), SQL_NTS) : SQLExecDirect(st, Text(sql), SQL_NTS);
-    if (!Ok(rc)) throw std::runtime_error(sql + ": " + Diag(SQL_HANDLE_STMT, st));
-    return st;
-  }
-  void Check(SQLRETURN rc, SQLHSTMT st, const char* what) {
-    if (!Ok(rc)) throw std::runtime_error(std::string(what) + ": " + Diag(SQL_HANDLE_STMT, st));
-  }
-  void Begin() { SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0); }
-  void Commit() {
-    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
-    SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-  }
-
-  // Reads every row of `st` as text, as the export reads them; answers
-  // the number of rows.
-  static long ReadAll(SQLHSTMT st) {
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(st, &columns);
-    char buf[500];
-    SQLLEN ind;
-    long rows = 0;
-    while (SQLFetch(st) == SQL_SUCCESS) {
-      for (SQLSMALLINT c = 1; c <= columns; ++c) SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
-      ++rows;
-    }
-    SQLFreeStmt(st, SQL_CLOSE);
-    return rows;
-  }
-
- private:
-  static SQLCHAR* Text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
-  SQLHENV env_;
-  SQLHDBC dbc_;
-};
 
 const char* kColumns[] = {"k", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "VOREPL_ID", "VOREPL_UPD"};
 
@@ -120,7 +56,7 @@ std::vector<std::string> RowValues(int r, int version) {
           std::string(60, static_cast<char>('a' + r % 26)), std::to_string(version), "", upd};
 }
 
-void Fill(Bare& db, const std::string& table, bool withIds) {
+void Fill(BareOdbc& db, const std::string& table, bool withIds) {
   std::string marks = "?";
   for (int i = 1; i < 10; ++i) marks += ",?";
   SQLHSTMT st = db.Stmt("INSERT INTO " + table + " VALUES (" + marks + ")", true);
@@ -139,40 +75,28 @@ void Fill(Bare& db, const std::string& table, bool withIds) {
   SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
-double Seconds(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Report(const std::string& kind, const char* what, double ours, double base, double goal) {
-  std::printf("%-10s %-32s %8.2f s   baseline %8.2f s   ratio %5.2f   (goal %.1f)%s\n", kind.c_str(), what, ours,
-              base, ours / base, goal, ours / base > goal ? "   ABOVE GOAL" : "");
-  std::fflush(stdout);
-}
-
 // The baseline of an export: the statements it runs (rows without id,
 // current ids, changed rows), in one transaction.
-void BareExport(Bare& db, const std::string& table) {
+void BareExport(BareOdbc& db, const std::string& table) {
   db.Begin();
   SQLHSTMT none = db.Stmt("SELECT k FROM " + table + " WHERE (VOREPL_ID IS NULL OR VOREPL_ID = 0)", false);
-  Bare::ReadAll(none);
+  BareOdbc::ReadAll(none);
   SQLFreeHandle(SQL_HANDLE_STMT, none);
   SQLHSTMT ids = db.Stmt("SELECT VOREPL_ID FROM " + table + " WHERE VOREPL_ID IS NOT NULL", false);
-  Bare::ReadAll(ids);
+  BareOdbc::ReadAll(ids);
   SQLFreeHandle(SQL_HANDLE_STMT, ids);
   SQLHSTMT rows = db.Stmt("SELECT * FROM " + table + " WHERE VOREPL_UPD >= ?", true);
   SQLLEN len = static_cast<SQLLEN>(std::strlen(kSince));
   SQLBindParameter(rows, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, len, 0, const_cast<char*>(kSince), len, &len);
   db.Check(SQLExecute(rows), rows, "select rows");
-  if (Bare::ReadAll(rows) != kRows) throw std::runtime_error("the baseline export did not read every row");
+  if (BareOdbc::ReadAll(rows) != kRows) throw std::runtime_error("the baseline export did not read every row");
   SQLFreeHandle(SQL_HANDLE_STMT, rows);
   db.Commit();
 }
 
 // The baseline of giving ids: the keys of the rows without id, then one
 // update by key per row.
-void BareGiveIds(Bare& db, const std::string& table) {
+void BareGiveIds(BareOdbc& db, const std::string& table) {
   SQLHSTMT keys = db.Stmt("SELECT k FROM " + table + " WHERE (VOREPL_ID IS NULL OR VOREPL_ID = 0)", false);
   std::vector<std::string> found;
   char buf[32];
@@ -200,7 +124,7 @@ void BareGiveIds(Bare& db, const std::string& table) {
 
 // The baseline of an import: per row the stored row's lookup, then the
 // insert or the update.
-void BareImport(Bare& db, const std::string& table, int version, bool update) {
+void BareImport(BareOdbc& db, const std::string& table, int version, bool update) {
   db.Begin();
   SQLHSTMT look = db.Stmt("SELECT VOREPL_ID, VOREPL_UPD FROM " + table + " WHERE VOREPL_ID = ?", true);
   std::string list, marks, sets;
@@ -245,95 +169,22 @@ void BareImport(Bare& db, const std::string& table, int version, bool update) {
   db.Commit();
 }
 
-struct Node {
-  std::string dsn;
-  std::string key;
-  std::string index;
-  COdbcTableList tables;
-};
-
-// The export or import on a connection made beforehand: connecting is no
-// statement, and the baseline's connection is open too. Answers the
-// seconds the work took.
-double Export(Node& n, const std::string& file) {
-  // A send removes the exchange file of an earlier send before it exports
-  // (packing removes it too), so an export creates its file anew rather
-  // than cutting down the last run's.
-  std::filesystem::remove(file);
-  COdbcConnection conn;
-  (void)conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
-  conn.SetTableList(&n.tables);
-  std::strcpy(conn.DatabaseId, "01");
-  int r = 0;
-  double s = Seconds([&] { r = conn.TablesToFile(file.c_str(), n.index.c_str(), n.key.c_str(), kSince); });
-  if (r != 0) throw std::runtime_error("export: " + conn.LastError());
-  conn.Close();
-  return s;
-}
-
-double Import(Node& n, const std::string& file) {
-  COdbcConnection conn;
-  (void)conn.Connect(CDBLinkInfo(n.dsn, "postgres", ""));
-  conn.SetTableList(&n.tables);
-  int r = 0;
-  double s = Seconds([&] { r = conn.FileToTables(file.c_str(), n.index.c_str(), n.key.c_str()); });
-  if (r != 0) throw std::runtime_error("import: " + conn.LastError());
-  conn.Close();
-  return s;
-}
-
-// The best of `rounds` runs each of the baseline and of ours, each run
-// after its own set-up (not timed): the machine is shared, and the best run
-// is the one least disturbed. The two take turns, the baseline first in
-// every other round, so that both meet the machine's changing load alike.
-// Exports are cheap to repeat, and repeated more.
-constexpr int kRounds = 3;
-
-struct Figures {
-  double ours = 1e30;
-  double base = 1e30;
-};
-
-Figures BestInTurns(const std::function<void()>& baseSetup, const std::function<double()>& base,
-                    const std::function<void()>& oursSetup, const std::function<double()>& ours,
-                    int rounds = kRounds) {
-  Figures best;
-  auto runBase = [&] {
-    baseSetup();
-    best.base = std::min(best.base, base());
-  };
-  auto runOurs = [&] {
-    oursSetup();
-    best.ours = std::min(best.ours, ours());
-  };
-  for (int i = 0; i < rounds; ++i) {
-    if (i % 2 == 0) {
-      runBase();
-      runOurs();
-    } else {
-      runOurs();
-      runBase();
-    }
-  }
-  return best;
-}
-
 // `work` on a fresh bare connection to `dsn`, as a function answering the
 // seconds the work took: like the data layer, which connects anew for each
 // export and import, the baseline meets a server that has not seen its
 // statements yet; connecting is timed for neither.
-std::function<double()> OnFreshConnection(const std::string& dsn, std::function<void(Bare&)> work) {
+std::function<double()> OnFreshConnection(const std::string& dsn, std::function<void(BareOdbc&)> work) {
   return [dsn, work] {
-    Bare db(dsn);
+    BareOdbc db(dsn);
     return Seconds([&] { work(db); });
   };
 }
 
 void Run(const std::string& kind, const std::string& sourceDsn, const std::string& targetDsn,
          const std::string& work) {
-  Bare source(sourceDsn);
-  Bare target(targetDsn);
-  for (Bare* db : {&source, &target}) {
+  BareOdbc source(sourceDsn);
+  BareOdbc target(targetDsn);
+  for (BareOdbc* db : {&source, &target}) {
     for (const char* t : {"bench", "bench_base"}) {
       db->Exec(CreateTable(t));
       db->Exec(std::string("CREATE INDEX ") + t + "_id ON " + t + " (VOREPL_ID)");
@@ -343,19 +194,26 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
   Fill(source, "bench_base", false);
   static int jobs = 0;
   ++jobs;
-  Node a{sourceDsn, "SOFTWARE\\Vornak\\Kestrum\\BenchA" + std::to_string(getpid()) + "_" + std::to_string(jobs),
-         work + "/" + kind + "a.st", {}};
-  Node b{targetDsn, "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()) + "_" + std::to_string(jobs),
-         work + "/" + kind + "b.st", {}};
-  a.tables.Add("BENCH", 1, 2);
-  b.tables.Add("BENCH", 1, 2);
+  ExchangeNode a(0, sourceDsn,
+                 "SOFTWARE\\Vornak\\Kestrum\\BenchA" + std::to_string(getpid()) + "_" + std::to_string(jobs),
+                 work + "/" + kind + "a.st");
+  ExchangeNode b(0, targetDsn,
+                 "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()) + "_" + std::to_string(jobs),
+                 work + "/" + kind + "b.st");
+  a.tables->Add("BENCH", 1, 2);
+  b.tables->Add("BENCH", 1, 2);
+  auto Export = [](ExchangeNode& n, const std::string& file) { return bench::TimedExport(n, file, kSince); };
+  auto Import = [](ExchangeNode& n, const std::string& file) { return bench::TimedImport(n, file); };
+  auto Report = [](const std::string& label, const char* what, double ours, double base, double goal) {
+    bench::Report(label + " " + what, ours, base, goal);
+  };
   const std::string file1 = work + "/" + kind + "1.dat";
   const std::string file2 = work + "/" + kind + "2.dat";
   auto nothing = [] {};
 
   Figures f = BestInTurns([&] { source.Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
                           OnFreshConnection(sourceDsn,
-                                            [](Bare& db) {
+                                            [](BareOdbc& db) {
                                               BareGiveIds(db, "bench_base");
                                               BareExport(db, "bench_base");
                                             }),
@@ -366,7 +224,7 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
   if (kind == "PostgreSQL")
     for (const char* t : {"bench", "bench_base"}) source.Exec(std::string("VACUUM ANALYZE ") + t);
 
-  f = BestInTurns(nothing, OnFreshConnection(sourceDsn, [](Bare& db) { BareExport(db, "bench_base"); }), nothing,
+  f = BestInTurns(nothing, OnFreshConnection(sourceDsn, [](BareOdbc& db) { BareExport(db, "bench_base"); }), nothing,
                   [&] { return Export(a, file1); }, 3 * kRounds);
   Report(kind, "export of 100k rows", f.ours, f.base, 1.5);
 
@@ -381,7 +239,7 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
     CRegistryKey(nullptr, b.key.c_str()).WriteInt(0, "01");
   };
   f = BestInTurns([&] { emptyTarget("bench_base"); },
-                  OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 0, false); }),
+                  OnFreshConnection(targetDsn, [](BareOdbc& db) { BareImport(db, "bench_base", 0, false); }),
                   [&] {
                     emptyTarget("bench");
                     forgetFile();
@@ -396,7 +254,7 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
     target.Exec(std::string("UPDATE ") + table + " SET VOREPL_UPD = '2024-01-01 00:00:00'");
   };
   f = BestInTurns([&] { ageRows("bench_base"); },
-                  OnFreshConnection(targetDsn, [](Bare& db) { BareImport(db, "bench_base", 1, true); }),
+                  OnFreshConnection(targetDsn, [](BareOdbc& db) { BareImport(db, "bench_base", 1, true); }),
                   [&] {
                     ageRows("bench");
                     forgetFile();
@@ -405,34 +263,16 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
   Report(kind, "import of 100k updates", f.ours, f.base, 1.5);
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::trunc);
-  out << text;
-}
-
 int Main() {
-  const char* w = std::getenv("KESTRUM_BENCH_WORK");
-  std::string work = w && *w ? w : "/tmp";
-  work += "/odbc-bench-" + std::to_string(getpid());
-  std::filesystem::create_directories(work);
-  if (!std::getenv("KESTRUM_REGISTRY")) setenv("KESTRUM_REGISTRY", (work + "/registry.db").c_str(), 1);
-  WriteFile(work + "/odbcinst.ini",
-            "[SQLite3]\nDriver=/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/libsqlite3odbc.so\n\n"
-            "[PostgreSQL Unicode]\nDriver=/usr/lib/" KESTRUM_LIBRARY_ARCH "/odbc/psqlodbcw.so\n");
-  const char* port = std::getenv("KESTRUM_TEST_PG_PORT");
+  const std::string work = bench::MakeWorkDir("odbc-bench");
   std::string ini;
   for (const char* n : {"a", "b"})
-    ini += std::string("[bench_sqlite_") + n + "]\nDriver=SQLite3\nDatabase=" + work + "/" + n + ".db\n\n";
-  if (port) {
-    ini += "[bench_pg_admin]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::string(port) +
-           "\nDatabase=postgres\n\n";
-    for (const char* n : {"a", "b"})
-      ini += std::string("[bench_pg_") + n + "]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + port +
-             "\nDatabase=kestrum_bench_" + n + "\n\n";
-  }
-  WriteFile(work + "/odbc.ini", ini);
-  setenv("ODBCSYSINI", work.c_str(), 1);
-  setenv("ODBCINI", (work + "/odbc.ini").c_str(), 1);
+    ini += bench::SqliteDataSource(std::string("bench_sqlite_") + n, work + "/" + n + ".db");
+  ini += bench::PostgresDataSource("bench_pg_admin", "postgres");
+  for (const char* n : {"a", "b"})
+    ini += bench::PostgresDataSource(std::string("bench_pg_") + n, std::string("kestrum_bench_") + n);
+  bench::WriteOdbcSetup(work, ini);
+  const bool port = bench::HavePostgres();
 
   std::printf("%d rows of a 10-column table; each figure beside the bare driver running the same statements\n",
               kRows);
@@ -440,14 +280,14 @@ int Main() {
     Run("SQLite", "bench_sqlite_a", "bench_sqlite_b", work);
     if (port) {
       {
-        Bare admin("bench_pg_admin");
+        BareOdbc admin("bench_pg_admin");
         for (const char* n : {"a", "b"}) {
           admin.Exec(std::string("DROP DATABASE IF EXISTS kestrum_bench_") + n);
           admin.Exec(std::string("CREATE DATABASE kestrum_bench_") + n);
         }
       }
       Run("PostgreSQL", "bench_pg_a", "bench_pg_b", work);
-      Bare admin("bench_pg_admin");
+      BareOdbc admin("bench_pg_admin");
       for (const char* n : {"a", "b"}) admin.Exec(std::string("DROP DATABASE kestrum_bench_") + n + " WITH (FORCE)");
     } else {
       std::printf("PostgreSQL: KESTRUM_TEST_PG_PORT is not set (scripts/bench starts a server); skipped\n");
