@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/db_connection.h"
+#include "engine/actions/action_table.h"
 #include "engine/record/state_stream.h"
 #include "platform/com/com_runtime.h"
 #include "platform/com/thread_stop_slot.h"
@@ -155,6 +156,34 @@ Status CJob::MoveAction(int from, int to) {
   // Taking the action out first shifts the places behind it down by one.
   std::unique_ptr<CJobAction> moved = actions_.TakeAt(from);
   actions_.InsertAt(to > from ? to - 1 : to, std::move(moved));
+  return Status::Ok();
+}
+
+Status CJob::ReconfigureAction(int index) {
+  std::unique_ptr<CJobAction> edited;
+  CJobAction* original = nullptr;
+  {
+    std::unique_lock<std::shared_mutex> change;
+    if (Status st = LockForChange(&change); !st.ok()) return st;
+    original = actions_.GetAt(index);
+    if (original == nullptr) return Status::Ok();
+    edited = original->Clone();
+  }
+  int32_t type = edited->GetRecord() != nullptr ? edited->GetRecord()->configType : 0;
+  if (type == 0) {
+    const ActionType* kind = FindKnownActionType(edited->actionId);
+    type = kind != nullptr ? kind->configType : ActionTypes()[0].configType;
+  }
+  // No lock is held while the dialog is open: a run must not wait for it.
+  if (edited->Configure(type, false, false) != 0) return Status::Ok();
+  std::unique_lock<std::shared_mutex> change;
+  if (Status st = LockForChange(&change); !st.ok()) return st;
+  if (actions_.GetAt(index) != original) {
+    return Status::Error("the actions of job " + std::to_string(GetId()) +
+                             " changed while action " + std::to_string(index + 1) + " was being edited",
+                         EAGAIN);
+  }
+  original->SetRecord(edited->ReleaseRecord());
   return Status::Ok();
 }
 

@@ -80,6 +80,14 @@ class CJob : public CNodeService, public RunContext {
   // end), keeping its record; nothing when either is out of range.
   Status MoveAction(int from, int to);
 
+  // Shows action `index`'s settings dialog on its record, with the record's
+  // configuration type, and keeps the values taken back on OK; nothing
+  // when `index` is out of range. The dialog edits a copy, so a run that
+  // starts meanwhile keeps its action; refused, changing nothing, while the
+  // job runs. Throws ComponentError when the component fails, leaving the
+  // action as it was.
+  [[nodiscard]] Status ReconfigureAction(int index);
+
   // The settings. Change them only on a job that does not run (the
   // console's editing copy, or before the job is started).
   CJobSettings& GetSettings() { return settings_; }

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "engine/actions/action_table.h"
+#include "engine/job/action_config.h"
 #include "engine/record/param_record_factory.h"
 #include "engine/record/state_stream.h"
+#include "platform/com/com_runtime.h"
 
 namespace kestrum {
 
@@ -76,6 +78,44 @@ int CJobAction::Run(RunContext& context) {
   const ActionType* type = FindKnownActionType(actionId);
   if (type == nullptr || type->runner == nullptr) return kActionSucceeded;
   return type->runner(record_, context);
+}
+
+std::string CJobAction::KindName(int32_t type) const {
+  if (const ActionType* kind = FindKnownActionType(actionId)) return kind->name;
+  for (const ActionType& kind : ActionTypes()) {
+    if (kind.configType == type) return kind.name;
+  }
+  return "configuration type " + std::to_string(type);
+}
+
+int CJobAction::Configure(int32_t type, bool createNew, bool recordOnly) {
+  if (recordOnly) {
+    if (createNew) SetRecord(CreateParamRecord(type));
+  } else {
+    std::unique_ptr<CParamRecord> fresh;
+    if (createNew || record_ == nullptr) {
+      fresh = CreateParamRecord(type);
+      if (fresh == nullptr) {
+        SetRecord(nullptr);
+        return 1;
+      }
+    }
+    // The console's thread has usually set up components already; the count
+    // makes this a no-op then.
+    struct ComForConfigure {
+      ComForConfigure() { CoInitialize(); }
+      ~ComForConfigure() { CoUninitialize(); }
+    } com;
+    std::unique_ptr<CParamRecord> edited = EditParamRecord(type, fresh ? *fresh : *record_, KindName(type));
+    if (edited != nullptr) {
+      SetRecord(std::move(edited));
+    } else if (fresh != nullptr) {
+      SetRecord(nullptr);
+    }
+  }
+  if (record_ == nullptr) return 1;
+  record_->configType = type;
+  return 0;
 }
 
 std::unique_ptr<CJobAction> CJobAction::Clone() const {

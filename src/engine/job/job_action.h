@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/record/param_record.h"
 
@@ -34,6 +35,22 @@ class CJobAction final {
   // context; answers the runner's 0 or 1. An id that no kind has runs
   // nothing and answers 0.
   int Run(RunContext& context);
+
+  // Makes or edits the action's parameter record of configuration type
+  // `type`. With `recordOnly`, a new record with its defaults (when
+  // `createNew`) and no component. Otherwise the type's settings dialog on
+  // a new record (`createNew`, or when the action has none) or on the
+  // action's own, whose values change only when every value was taken back
+  // after OK; a cancelled new record is dropped. Answers 0 when the action
+  // has a record afterwards (of configuration type `type`), 1 when it has
+  // none. Throws ComponentError when the component cannot be created or
+  // fails; the action then keeps the record it had. Runs on the thread
+  // that shows the console's dialogs.
+  int Configure(int32_t type, bool createNew, bool recordOnly);
+
+  // The name of the action's kind, as the console shows it; for an id no
+  // kind has, the first kind of configuration type `type`.
+  std::string KindName(int32_t type) const;
 
   // An action with the same id and reserved field owning a copy of the
   // record.
