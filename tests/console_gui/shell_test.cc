@@ -11,6 +11,7 @@
 #include "console/ui/instance_guard.h"
 #include "console/ui/tray_icon.h"
 #include "console_fixture.h"
+#include "x_window.h"
 
 extern char** environ;
 
@@ -33,6 +34,7 @@ class Child final {
     }
   }
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // The exit status once the child ended, checked without waiting.
   std::optional<int> Exited() {
     if (exited_) return status_;
@@ -74,6 +76,26 @@ TEST_F(ConsoleTest, ThePrintFormLoadsTheJobSetAndTheProcessExits) {
   // A runtime directory of its own: this test's console holds none.
   Child console({KESTRUM_CONSOLE_PATH, "/Embedding", "/p", path});
   ASSERT_TRUE(console.Started());
+  EXPECT_TRUE(test::PumpUntil([&] { return console.Exited().has_value(); }, 60000));
+  EXPECT_EQ(console.Exited(), std::optional<int>(0));
+}
+
+// A real console closed through its main window's close request, as a
+// window manager sends it: the stop-all runs and the process ends cleanly.
+TEST_F(ConsoleTest, ClosingTheMainWindowOfARunningConsoleEndsTheProcess) {
+  const std::string path = test::GuiHome() + "/close.kst";
+  test::WriteJobSet(path, {{1001, "Closed", 1, test::GuiHome() + "/MBox1001/"}});
+  Child console({KESTRUM_CONSOLE_PATH, path});
+  ASSERT_TRUE(console.Started());
+  bool asked = false;
+  ASSERT_TRUE(test::PumpUntil(
+      [&] {
+        asked = test::AskToCloseWindowOf(console.Pid(), " - Kestrum");
+        return asked || console.Exited().has_value();
+      },
+      30000))
+      << "the console showed no main window";
+  ASSERT_TRUE(asked) << "the console ended before it showed its window";
   EXPECT_TRUE(test::PumpUntil([&] { return console.Exited().has_value(); }, 60000));
   EXPECT_EQ(console.Exited(), std::optional<int>(0));
 }

@@ -306,6 +306,29 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
   EXPECT_FALSE(tree.Has(serviceItem));
 }
 
+// A shutdown that gives up on a job ignoring its stop names the job and
+// keeps it listed, so nothing deletes it under its thread; once the job
+// ends, a shutdown empties the list.
+TEST_F(JobManagerTest, ABoundedShutdownNamesTheJobsStillRunningAndKeepsThem) {
+  manager().StartAll();
+  Event release;
+  auto job = AddNode(1001);
+  job->SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  job->Start();
+  ASSERT_TRUE(Waiting(*job));
+  job->Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return job->GetState() == CNodeService::kBusy; }));
+
+  EXPECT_EQ(manager().Shutdown(200), (std::vector<std::string>{"Node 1001"}));
+  EXPECT_TRUE(manager().FindEntry(1001).has_value());
+  EXPECT_TRUE(job->HasThread());
+
+  release.Set();
+  EXPECT_TRUE(manager().Shutdown(20000).empty());
+  EXPECT_EQ(manager().GetEntryCount(), 0);
+  EXPECT_FALSE(job->HasThread());
+}
+
 // A console that handles reports only on its own thread, and serves none
 // while it waits in the stop-all: any report a stopping node sent would hold
 // that node until the wait gave up.

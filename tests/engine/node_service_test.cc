@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,32 @@ TEST_F(NodeServiceTest, AFailingRunIsRetriedUntilTheFailuresExceedTheRetryCount)
     EXPECT_EQ(rec.Codes(1002), c.expectedCodes);
     EXPECT_EQ(failing.GetState(), CNodeService::kStopped);
   }
+}
+
+// The console edits a running node's name and retry rule while the node's
+// thread reads them; the new rule governs the next failure.
+TEST_F(NodeServiceTest, TheNameAndRetryRuleChangeSafelyWhileTheNodeRuns) {
+  node.SetRetryRule({1, 1000000});
+  std::atomic<int> namesSeen{0};
+  node.SetWork([&](TestNode& n) {
+    if (!n.Name().empty()) ++namesSeen;
+    return 1;  // always fails: the loop keeps reading the retry rule
+  });
+  ASSERT_EQ(node.Start(), 0);
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerRun);
+  std::thread editor([&] {
+    for (int i = 0; i < 200; ++i) {
+      node.SetName("Renamed " + std::to_string(i));
+      node.SetRetryRule({1, 1000000 + i});
+      EXPECT_EQ(node.IdentitySnapshot().GetId(), 1001);
+    }
+  });
+  editor.join();
+  node.SetRetryRule({1, 0});  // the next failure ends the loop
+  ASSERT_TRUE(node.WaitForThreadEnd(20000));
+  EXPECT_EQ(node.Name(), "Renamed 199");
+  EXPECT_GT(namesSeen.load(), 0);
 }
 
 TEST_F(NodeServiceTest, ASuccessResetsTheFailureCount) {

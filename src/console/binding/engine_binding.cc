@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console/logic/abandon.h"
 #include "console/logic/ui_queue.h"
 #include "engine/document/job_set_document.h"
 #include "engine/job/job.h"
@@ -21,6 +22,8 @@ namespace kestrum::console {
 namespace {
 
 constexpr auto kPumpEvery = std::chrono::milliseconds(50);
+// As long as the stop-all waits for the terminator (31 turns of a second).
+constexpr int kShutdownWaitMs = 31000;
 
 // The engine, bound to the console through copies of its reports.
 class EngineBinding final : public ConsoleEngine, private EngineObserver {
@@ -29,7 +32,10 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
 
   ~EngineBinding() override {
     Attach(nullptr);
-    Manager().Shutdown();  // unsets the observer first
+    // Unsets the observer first. A node that ignores its stop must not keep
+    // the console from ending, nor be deleted under its thread.
+    std::vector<std::string> stillRunning = Manager().Shutdown(kShutdownWaitMs);
+    if (!stillRunning.empty()) EndWithNodesRunning("the shutdown", stillRunning);
   }
 
   void Attach(UiQueue* queue) override {
@@ -73,7 +79,7 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
   std::optional<NodeSettings> ReadSettings(int id) override {
     std::shared_ptr<CNodeService> node = Manager().FindJob(id);
     if (!node) return std::nullopt;
-    const CNodeIdentity& identity = node->GetIdentity();
+    const CNodeIdentity identity = node->IdentitySnapshot();
     NodeSettings s;
     s.id = identity.GetId();
     s.name = identity.GetName();
@@ -86,10 +92,9 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
   Status WriteSettings(const NodeSettings& s) override {
     std::shared_ptr<CNodeService> node = Manager().FindJob(s.id);
     if (!node) return Status::Error("The node " + std::to_string(s.id) + " is no longer listed.");
-    CNodeIdentity& identity = node->GetIdentity();
-    if (node->IsUserJob()) identity.SetName(s.name);
-    identity.retryDelay = s.retryDelayMs;
-    identity.retryCount = s.retryCount;
+    // The node's thread reads these while it runs: set them under its lock.
+    if (node->IsUserJob()) node->SetName(s.name);
+    node->SetRetryRule({s.retryDelayMs, s.retryCount});
     return Status::Ok();
   }
 
@@ -136,7 +141,7 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
       for (int i = 0; i < Manager().GetEntryCount(); ++i) {
         std::optional<JobEntry> entry = Manager().GetEntry(i);
         if (entry && entry->node->HasThread() && !entry->node->IsMemberService()) {
-          outcome.stillRunning.push_back(entry->node->GetIdentity().GetName());
+          outcome.stillRunning.push_back(entry->node->Name());
         }
       }
     }
@@ -150,19 +155,18 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
 
   Status OpenJobSet(const std::string& path) override {
     // Read whole first: a file that cannot be read changes nothing.
-    JobSetDocument check;
-    Status parsed = check.LoadFile(path);
+    JobSetDocument doc;
+    Status parsed = doc.LoadFile(path);
     if (!parsed.ok()) return parsed;
-    Status loaded;
     RunPumping(
         [&] {
           Manager().StopAll(false);
           Manager().CreateBuiltInServices();
-          loaded = Manager().LoadFile(path);
+          Manager().ApplyDocument(doc);
           Manager().StartAll();
         },
         pump_);
-    return loaded;
+    return Status::Ok();
   }
 
   Status SaveJobSet(const std::string& path) override { return Manager().SaveFile(path); }
@@ -209,7 +213,7 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
     report.code = code;
     std::shared_ptr<CNodeService> node = Manager().FindJob(id);
     if (auto* job = dynamic_cast<CJob*>(node.get())) {
-      report.name = job->GetIdentity().GetName();
+      report.name = job->Name();
       report.counters = JobCounters{job->GetRunsExecuted(), job->GetRowsInserted(), job->GetRowsUpdated(),
                                     job->GetRowsDeleted()};
     }

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <unistd.h>
 
+#include "console/logic/abandon.h"
 #include "console/logic/job_paths.h"
 #include "console/ui/instance_guard.h"
 #include "console/ui/main_frame.h"
@@ -74,13 +74,7 @@ void KestrumApp::OnUnhandledException() {
 }
 
 void KestrumApp::Abandon(const StopAllOutcome& outcome) {
-  std::string names;
-  for (const std::string& n : outcome.stillRunning) names += (names.empty() ? "" : ", ") + n;
-  std::fprintf(stderr, "kestrum: the stop-all timed out; ending with these still running: %s\n", names.c_str());
-  std::fflush(stderr);
-  // Deleting nodes whose threads run would pull their memory from under
-  // them: the process ends without running destructors.
-  _exit(3);
+  EndWithNodesRunning("the stop-all", outcome.stillRunning);
 }
 
 }  // namespace kestrum::console

@@ -17,7 +17,8 @@ namespace kestrum {
 namespace {
 
 int Send(RunContext& job, CTransport& transport, const CTransportParams& params) {
-  const char* name = job.JobName();
+  const std::string jobName = job.JobName();
+  const char* name = jobName.c_str();
   job.Log().Write("Started send for job ", name);
   const std::string tag = NodeTag(job.GetSettings());
   const std::string prefix = FilePrefix(tag);
@@ -45,7 +46,8 @@ int Send(RunContext& job, CTransport& transport, const CTransportParams& params)
 }
 
 int Receive(RunContext& job, CTransport& transport, const CTransportParams& params) {
-  const char* name = job.JobName();
+  const std::string jobName = job.JobName();
+  const char* name = jobName.c_str();
   job.Log().Write("Started receive for job ", name);
   if (transport.Connect(params.address, params.userName, params.password) != 0 || job.StopRequested()) {
     job.Log().Write("Unable to connect to ", params.address);

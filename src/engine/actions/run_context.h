@@ -29,7 +29,7 @@ class RunContext {
 
   // The running job's id and name.
   virtual int JobId() const = 0;
-  virtual const char* JobName() const = 0;
+  virtual std::string JobName() const = 0;
   // The running job's log lines.
   virtual JobLog Log() const = 0;
   // Runs job `id` with trigger `kind` now or once its current run ended; an

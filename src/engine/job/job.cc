@@ -71,7 +71,7 @@ int CJob::StopJob(int id) {
 Status CJob::LockForChange(std::unique_lock<std::shared_mutex>* lock) const {
   *lock = std::unique_lock<std::shared_mutex>(configMutex_, std::try_to_lock);
   if (lock->owns_lock()) return Status::Ok();
-  return Status::Error("Job " + std::to_string(GetId()) + " (" + GetIdentity().GetName() +
+  return Status::Error("Job " + std::to_string(GetId()) + " (" + Name() +
                            ") is running its actions; its actions and settings can be changed once the run "
                            "has ended",
                        EBUSY);
@@ -88,7 +88,7 @@ int CJob::Save(CStateStream& stream) const { return ToRecord().Save(stream); }
 JobRecord CJob::ToRecord() const {
   std::shared_lock read(configMutex_);
   JobRecord record;
-  record.identity = GetIdentity();
+  record.identity = IdentitySnapshot();
   for (int i = 0; i < actions_.GetCount(); ++i) record.actions.push_back(actions_.GetAt(i)->Clone());
   record.settings = settings_;
   {
@@ -107,7 +107,7 @@ JobRecord CJob::ToRecord() const {
 Status CJob::SetFromRecord(JobRecord record) {
   std::unique_lock<std::shared_mutex> change;
   if (Status st = LockForChange(&change); !st.ok()) return st;
-  GetIdentity() = record.identity;
+  SetIdentity(record.identity);
   actions_.RemoveAll();
   for (auto& action : record.actions) actions_.Add(std::move(action));
   settings_ = record.settings;

@@ -95,7 +95,7 @@ class CJob : public CNodeService, public RunContext {
 
   // The run context of the job's actions.
   int JobId() const override { return GetId(); }
-  const char* JobName() const override { return GetIdentity().GetName(); }
+  std::string JobName() const override { return Name(); }
   JobLog Log() const override { return CNodeService::Log(); }
   // RunJobById of the job's manager; an error when the job has none.
   [[nodiscard]] Status RunJob(int id, int kind) override;

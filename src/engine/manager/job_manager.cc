@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "engine/actions/action_table.h"
@@ -28,7 +29,7 @@ CJobManager::CJobManager(CThreadLock& appLock)
 
 CJobManager::~CJobManager() { Shutdown(); }
 
-void CJobManager::Shutdown() {
+std::vector<std::string> CJobManager::Shutdown(int waitMs) {
   closing_ = true;
   // The console may be gone by now: nodes that end from here on report
   // nothing.
@@ -40,20 +41,29 @@ void CJobManager::Shutdown() {
   for (auto& node : nodes) {
     if (!node->IsMemberService() && node->HasThread()) node->Stop();
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
+  auto remaining = [&]() -> int {
+    if (waitMs == kInfinite) return kInfinite;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  };
+  std::vector<std::string> stillRunning;
   for (auto& node : nodes) {
-    if (!node->IsMemberService()) node->WaitForThreadEnd(kInfinite);
+    if (!node->IsMemberService() && !node->WaitForThreadEnd(remaining())) stillRunning.push_back(node->Name());
   }
   for (CNodeService* member : {static_cast<CNodeService*>(terminator_.get()),
                                static_cast<CNodeService*>(coreService_.get())}) {
     member->SetEvents(nullptr);
     if (member->HasThread()) member->Stop();
-    member->WaitForThreadEnd(kInfinite);
+    if (!member->WaitForThreadEnd(remaining())) stillRunning.push_back(member->Name());
   }
+  if (!stillRunning.empty()) return stillRunning;
   std::vector<JobEntry> entries;
   {
     MutexLock lock(listMutex_);
     entries.swap(entries_);
   }
+  return stillRunning;
 }
 
 void CJobManager::SetObserver(EngineObserver* observer) {
@@ -72,7 +82,7 @@ void CJobManager::AddJob(std::shared_ptr<CNodeService> node) {
   }
   // A node listed with a stop request (the member services) shows as the
   // started marked nodes do.
-  NodeInfo info{node->GetKey(), node->GetId(), node->GetIdentity().GetName(),
+  NodeInfo info{node->GetKey(), node->GetId(), node->Name(),
                 node->IsUserJob() ? NodeKind::kJob : NodeKind::kService,
                 node->IsStopRequested() ? kNodeStartedMarked : kNodeStopped};
   Notify([&](EngineObserver& o) { o.OnNodeAdded(info); });
@@ -222,14 +232,14 @@ Result<int> CJobManager::NextJobSeq() {
 Status CJobManager::Load(CStateStream& stream) {
   JobSetDocument doc;
   Status status = doc.Load(stream);
-  if (status.ok()) Apply(doc);
+  if (status.ok()) ApplyDocument(doc);
   return status;
 }
 
 Status CJobManager::LoadFile(const std::string& path) {
   JobSetDocument doc;
   Status status = doc.LoadFile(path);
-  if (status.ok()) Apply(doc);
+  if (status.ok()) ApplyDocument(doc);
   return status;
 }
 
@@ -237,21 +247,25 @@ void CJobManager::Save(CStateStream& stream) const { MakeDocument().Save(stream)
 
 Status CJobManager::SaveFile(const std::string& path) const { return MakeDocument().SaveFile(path); }
 
-void CJobManager::Apply(JobSetDocument& doc) {
+void CJobManager::ApplyDocument(JobSetDocument& doc) {
   for (StoredJob& stored : doc.jobs) {
     auto job = std::make_shared<CJob>();
     job->SetFromRecord(std::move(stored.record));  // the identity it repeats
     int highest = highestLoadedJobId_.load();
     while (job->GetId() > highest && !highestLoadedJobId_.compare_exchange_weak(highest, job->GetId())) {
     }
+    // Read before the job is listed, while no other thread reaches it.
+    const CNodeIdentity identity = job->IdentitySnapshot();
     AddJob(job);
-    if (job->GetIdentity().startOnLoad) job->Start();
+    if (identity.startOnLoad) job->Start();
     // A job just started waits for its first run: the run cannot be refused.
-    if (job->GetIdentity().runOnLoad) (void)job->RunNow(kTriggerRun);
+    if (identity.runOnLoad) (void)job->RunNow(kTriggerRun);
   }
   auto setFlags = [](CNodeService& service, const ServiceFlags& flags) {
-    service.GetIdentity().startOnLoad = flags.startOnLoad;
-    service.GetIdentity().runOnLoad = flags.runOnLoad;
+    CNodeIdentity identity = service.IdentitySnapshot();
+    identity.startOnLoad = flags.startOnLoad;
+    identity.runOnLoad = flags.runOnLoad;
+    service.SetIdentity(identity);
   };
   if (auto log = GetActivityLog()) {
     setFlags(*log, doc.logFlags);
@@ -272,11 +286,14 @@ JobSetDocument CJobManager::MakeDocument() const {
   for (const auto& node : Nodes()) {
     if (!node->IsUserJob()) continue;
     if (auto* job = dynamic_cast<const CJob*>(node.get())) {
-      doc.jobs.push_back(StoredJob{job->GetIdentity(), job->ToRecord()});
+      JobRecord record = job->ToRecord();
+      CNodeIdentity identity = record.identity;
+      doc.jobs.push_back(StoredJob{identity, std::move(record)});
     }
   }
   auto flagsOf = [](const CNodeService& service) {
-    return ServiceFlags{service.GetIdentity().startOnLoad, service.GetIdentity().runOnLoad};
+    const CNodeIdentity identity = service.IdentitySnapshot();
+    return ServiceFlags{identity.startOnLoad, identity.runOnLoad};
   };
   if (auto log = GetActivityLog()) {
     doc.logFlags = flagsOf(*log);
@@ -301,9 +318,10 @@ void CJobManager::StartAll() {
   for (int id : {kScheduleId, kActivityLogId, kDirEventWatchdogId}) {
     std::shared_ptr<CNodeService> service = FindJob(id);
     if (!service) continue;
-    if (service->GetIdentity().startOnLoad) service->Start();
+    const CNodeIdentity identity = service->IdentitySnapshot();
+    if (identity.startOnLoad) service->Start();
     // A service just started waits for its first run: the run cannot be refused.
-    if (service->GetIdentity().runOnLoad) (void)service->RunNow(kTriggerRun);
+    if (identity.runOnLoad) (void)service->RunNow(kTriggerRun);
   }
   started_ = true;
 }

@@ -16,6 +16,7 @@
 #include "engine/services/node_core_service.h"
 #include "engine/services/node_roster.h"
 #include "engine/services/node_terminator.h"
+#include "platform/event.h"
 #include "platform/mutex.h"
 #include "platform/status.h"
 #include "platform/thread_lock.h"
@@ -48,10 +49,14 @@ class CJobManager final : public LogSink, public JobCommands, private NodeEvents
   CJobManager(const CJobManager&) = delete;
   CJobManager& operator=(const CJobManager&) = delete;
 
-  // Stops every listed node and the member services, waits for their
-  // threads and empties the list; by-id runs are refused from then on. The
-  // observer is unset first: it hears nothing of the shutdown.
-  void Shutdown();
+  // Stops every listed node and the member services, waits at most
+  // `waitMs` in all (kInfinite: no limit) for their threads and, when all
+  // ended, empties the list; by-id runs are refused from then on. The
+  // observer is unset first: it hears nothing of the shutdown. Answers the
+  // names of the nodes whose threads still run: the list keeps them, since
+  // no node may be deleted under its thread, so a caller that gives up on
+  // them must end the process without deleting the manager.
+  std::vector<std::string> Shutdown(int waitMs = kInfinite);
 
   // Sets the observer (null: none). Once this returns, the observer it
   // replaced gets no more calls and none is in flight; so it must not be
@@ -111,6 +116,11 @@ class CJobManager final : public LogSink, public JobCommands, private NodeEvents
   [[nodiscard]] Status Load(CStateStream& stream);
   // Load from the file at `path`.
   [[nodiscard]] Status LoadFile(const std::string& path);
+  // The second half of a load, for a caller that reads the file first and
+  // clears the running set only once it could be read: creates the
+  // document's jobs (adding, starting and running each by its flags) and
+  // gives the built-in services their stored flags and settings.
+  void ApplyDocument(JobSetDocument& doc);
   // Writes the listed user jobs in list order and the built-in services'
   // flags and settings; what is counted is what is written.
   void Save(CStateStream& stream) const;
@@ -158,8 +168,6 @@ class CJobManager final : public LogSink, public JobCommands, private NodeEvents
   static std::vector<std::string> ActionNames(const CNodeService& node);
   // The index FindJob and IndexOfJob answer; caller holds listMutex_.
   int IndexOfJobLocked(int id) const REQUIRES(listMutex_);
-  // Creates the document's jobs and sets the services from `doc`.
-  void Apply(JobSetDocument& doc);
   // The job set as it stands: the user jobs of one look at the list.
   JobSetDocument MakeDocument() const;
 

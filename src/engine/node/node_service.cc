@@ -14,9 +14,50 @@ CNodeService::CNodeService() = default;
 CNodeService::~CNodeService() {
   if (HasThread()) {
     std::fprintf(stderr, "kestrum: node %d (%s) deleted while its thread runs\n", GetId(),
-                 identity_.GetName());
+                 Name().c_str());
     std::abort();
   }
+}
+
+CNodeIdentity CNodeService::IdentitySnapshot() const {
+  MutexLock lock(identityMutex_);
+  return identity_;
+}
+
+void CNodeService::SetIdentity(const CNodeIdentity& identity) {
+  MutexLock lock(identityMutex_);
+  identity_ = identity;
+}
+
+int CNodeService::GetId() const {
+  MutexLock lock(identityMutex_);
+  return identity_.GetId();
+}
+
+std::string CNodeService::Name() const {
+  MutexLock lock(identityMutex_);
+  return identity_.GetName();
+}
+
+void CNodeService::SetName(std::string_view name) {
+  MutexLock lock(identityMutex_);
+  identity_.SetName(name);
+}
+
+CNodeService::RetryRule CNodeService::GetRetryRule() const {
+  MutexLock lock(identityMutex_);
+  return RetryRule{identity_.retryDelay, identity_.retryCount};
+}
+
+void CNodeService::SetRetryRule(RetryRule rule) {
+  MutexLock lock(identityMutex_);
+  identity_.retryDelay = rule.delayMs;
+  identity_.retryCount = rule.count;
+}
+
+int CNodeService::Period() const {
+  MutexLock lock(identityMutex_);
+  return identity_.period;
 }
 
 int CNodeService::Start() {
@@ -59,7 +100,7 @@ void CNodeService::RequestStop() {
 }
 
 Status CNodeService::RunNow(int kind) {
-  const std::string named = "job " + std::to_string(GetId()) + " (" + identity_.GetName() + ")";
+  const std::string named = "job " + std::to_string(GetId()) + " (" + Name() + ")";
   if (IsRetired()) return Status::Error(named + " has been removed", ENOENT);
   // A loop that gave up after its failed runs is let end before it starts
   // again, so the run is not handed to a thread on its way out.
@@ -114,7 +155,7 @@ int CNodeService::Run() {
       state_ = kWaiting;
       TakeQueuedRun();
     }
-    const int period = identity_.period;
+    const int period = Period();
     const int r = WaitForAny({&trigger_, &stop_, &wake_}, period < 0 ? kInfinite : period);
     {
       MutexLock lock(runMutex_);
@@ -144,8 +185,9 @@ int CNodeService::Run() {
         break;
       }
       ++failures;
-      if (SleepUnlessStopped(identity_.retryDelay)) break;
-      if (failures > identity_.retryCount) {
+      const RetryRule retry = GetRetryRule();
+      if (SleepUnlessStopped(retry.delayMs)) break;
+      if (failures > retry.count) {
         // The retries are used up; a run asked for meanwhile still runs.
         MutexLock lock(runMutex_);
         if (queuedKind_ == kTriggerNone) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/node/job_commands.h"
 #include "engine/node/log_sink.h"
@@ -78,9 +81,30 @@ class CNodeService : public CWorkerThread {
   NodeKey GetKey() const { return key_.load(); }
   void SetKey(NodeKey key) { key_.store(key); }
 
-  CNodeIdentity& GetIdentity() { return identity_; }
-  const CNodeIdentity& GetIdentity() const { return identity_; }
-  int GetId() const { return identity_.GetId(); }
+  // The identity for setting a node up, before it is listed or started,
+  // while no other thread can reach it. Once it runs, use the locked
+  // accessors below: the console edits the name and retry rule while the
+  // node's thread reads them.
+  CNodeIdentity& GetIdentity() NO_THREAD_SAFETY_ANALYSIS { return identity_; }
+  const CNodeIdentity& GetIdentity() const NO_THREAD_SAFETY_ANALYSIS { return identity_; }
+  // A copy of the whole identity, taken under its lock.
+  CNodeIdentity IdentitySnapshot() const EXCLUDES(identityMutex_);
+  // Replaces the whole identity under its lock.
+  void SetIdentity(const CNodeIdentity& identity) EXCLUDES(identityMutex_);
+  int GetId() const EXCLUDES(identityMutex_);
+  // A copy of the name.
+  std::string Name() const EXCLUDES(identityMutex_);
+  // Sets the name (cut between characters to the field, as the field does).
+  void SetName(std::string_view name) EXCLUDES(identityMutex_);
+  // How a failed run is retried: after `delayMs`, at most `count` times.
+  struct RetryRule {
+    int32_t delayMs;
+    int32_t count;
+  };
+  RetryRule GetRetryRule() const EXCLUDES(identityMutex_);
+  void SetRetryRule(RetryRule rule) EXCLUDES(identityMutex_);
+  // The period of the node's wake-ups in ms; -1: none.
+  int Period() const EXCLUDES(identityMutex_);
 
   int GetState() const { return state_.load(); }
   int GetTriggerKind() const { return triggerKind_.load(); }
@@ -115,7 +139,9 @@ class CNodeService : public CWorkerThread {
   void SetTriggerKind(int kind) { triggerKind_.store(kind); }
 
  private:
-  CNodeIdentity identity_;
+  // A leaf lock: nothing else is taken while it is held.
+  mutable Mutex identityMutex_;
+  CNodeIdentity identity_ GUARDED_BY(identityMutex_);
   Event trigger_;
   Event stop_;
   Event wake_;  // only returns the loop to waiting

@@ -73,7 +73,7 @@ void CDirEventWatchdog::Stop() {
 }
 
 int CDirEventWatchdog::RetryPeriodMs() const {
-  const int period = GetIdentity().period;
+  const int period = Period();
   return period > 0 ? period : kPeriodMs;
 }
 
