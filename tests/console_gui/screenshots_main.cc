@@ -10,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include "console/binding/engine_binding.h"
+#include "console/binding/job_db_link_model.h"
 #include "console/ui/about_dialog.h"
+#include "console/ui/data_link_dialog.h"
+#include "console/ui/db_link_pages.h"
 #include "console/ui/job_properties_dialog.h"
 #include "console/ui/kestrum_view.h"
 #include "console/ui/main_frame.h"
 #include "console/ui/splash_window.h"
 #include "console/ui/wait_window.h"
 #include "engine/document/job_set_document.h"
+#include "engine/job/job.h"
 #include "engine/record/log_text_params.h"
 #include "gui_session.h"
 #include "platform/text_field.h"
@@ -144,6 +148,43 @@ int Main() {
     dialog.Book()->SetSelection(1);
     CaptureWindow(&dialog, "job-recovery.png");
     dialog.Hide();
+  }
+  {
+    // The database link pages over a job with a few tables, one unticked.
+    CJob job;
+    CopyToField(job.GetSettings().address, CJobSettings::kAddressWidth, "Orders");
+    CopyToField(job.GetSettings().userName, CJobSettings::kUserNameWidth, "clerk");
+    CopyToField(job.GetSettings().password, CJobSettings::kPasswordWidth, "secret");
+    CopyToField(job.GetSettings().databaseId, CJobSettings::kDatabaseIdWidth, "01");
+    job.GetSettings().master = 1;
+    job.CreateTableList();
+    for (const char* name : {"CUSTOMERS", "ORDERS", "ORDER_LINES", "INVOICES"})
+      (void)job.GetTableList()->Add(name, std::string(name) == "INVOICES" ? 0 : 1, 2);
+    JobDbLinkModel model(job);
+    PropertySheetDialog sheet(frame, "User Job Properties");
+    sheet.AddPage(new DBLinkPropPage(sheet.Book(), model));
+    sheet.AddPage(new DBLinkPropPage2(sheet.Book(), model));
+    sheet.FinishLayout();
+    sheet.Show();
+    CaptureWindow(&sheet, "db-login.png");
+    sheet.Book()->SetSelection(1);
+    CaptureWindow(&sheet, "db-tables.png");
+    sheet.Hide();
+
+    wxArrayString names;
+    for (const char* name : {"Orders", "Warehouse", "Accounts"}) names.Add(name);
+    std::unique_ptr<wxSingleChoiceDialog> chooser(DBLinkPropPage::NewSourceChooser(frame, names));
+    chooser->Show();
+    CaptureWindow(chooser.get(), "db-odbc-chooser.png");
+    chooser->Hide();
+
+    DbLogin login = model.Login();
+    login.type = kDataLinkType;
+    login.dataSource = "Provider=PostgreSQL;Data Source=db.example.org;Port=5432;Initial Catalog=orders;User ID=clerk";
+    DataLinkDialog link(frame, model, login);
+    link.Show();
+    CaptureWindow(&link, "db-data-link.png");
+    link.Hide();
   }
   {
     AboutDialog about(frame);

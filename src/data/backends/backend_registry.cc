@@ -6,6 +6,7 @@
 #include "data/dao/dao_connection.h"
 #include "data/dao/dao_table_list.h"
 #include "data/odbc/odbc_connection.h"
+#include "data/odbc/odbc_data_sources.h"
 #include "data/odbc/odbc_table_list.h"
 
 namespace kestrum {
@@ -51,6 +52,14 @@ Result<std::unique_ptr<CTableList>> CreateTableList(int databaseType) {
   const BackendEntry* entry = FindBackend(databaseType);
   if (entry == nullptr || entry->make_table_list == nullptr) return Unavailable(databaseType);
   return entry->make_table_list();
+}
+
+Result<std::vector<std::string>> ListOdbcDataSourceNames() {
+  Result<std::vector<OdbcDataSource>> sources = ListOdbcDataSources();
+  if (!sources.ok()) return sources.status();
+  std::vector<std::string> names;
+  for (const OdbcDataSource& source : *sources) names.push_back(source.name);
+  return names;
 }
 
 }  // namespace kestrum

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "data/db_connection.h"
 #include "data/table_list.h"
@@ -29,5 +31,9 @@ const BackendEntry* FindBackend(int type);
 [[nodiscard]] Result<std::unique_ptr<CDBConnection>> CreateDBConnection(int databaseType);
 // The empty table list of a job's database type, refused as above.
 [[nodiscard]] Result<std::unique_ptr<CTableList>> CreateTableList(int databaseType);
+
+// The names of the data sources ODBC (type 0) offers, in unixODBC's order;
+// fails with the reason when the driver manager cannot list them.
+[[nodiscard]] Result<std::vector<std::string>> ListOdbcDataSourceNames();
 
 }  // namespace kestrum
