@@ -1,7 +1,9 @@
 // console_screenshots DIR: runs the console's windows on the display in
 // DISPLAY with a demo job set and writes PNG pictures of them into DIR, for
 // a person to look at (scripts/screenshots runs it under Xvfb).
+#include <wx/app.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -9,6 +11,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "components/VoConfig/api/ivo_job_number_dlg.h"
+#include "components/VoConfig/api/ivo_log_text_dlg.h"
+#include "components/VoConfig/api/ivo_transport_dlg.h"
 #include "console/binding/engine_binding.h"
 #include "console/binding/job_db_link_model.h"
 #include "console/ui/about_dialog.h"
@@ -23,7 +28,11 @@
 #include "engine/job/job.h"
 #include "engine/record/log_text_params.h"
 #include "gui_session.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
+#include "support/component_registration.h"
 #include "support/test_files.h"
 
 namespace kestrum::console {
@@ -90,6 +99,83 @@ void WriteDemoJobSet(const std::string& path, const std::string& dir) {
     std::fprintf(stderr, "console_screenshots: %s\n", st.message().c_str());
     std::exit(1);
   }
+}
+
+// Takes the picture of the next modal dialog once it shows, then cancels it.
+class CaptureModal final : public wxModalDialogHook {
+ public:
+  explicit CaptureModal(std::string name) : name_(std::move(name)) { Register(); }
+  ~CaptureModal() override { Unregister(); }
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    wxTheApp->CallAfter([this, dialog] {
+      CaptureWindow(dialog, name_);
+      dialog->EndModal(wxID_CANCEL);
+    });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::string name_;
+};
+
+template <class I>
+ComPtr<I> CreateOrExit(const CLSID& clsid, const IID& iid) {
+  ComPtr<I> object;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.ReceiveVoid()))) {
+    std::fprintf(stderr, "console_screenshots: cannot create a settings dialog class\n");
+    std::exit(1);
+  }
+  return object;
+}
+
+void PutText(IvoTransportDlg* dlg, HRESULT (IvoTransportDlg::*put)(BSTR), const char* text) {
+  BString value = BString::FromUtf8(text);
+  (void)(dlg->*put)(value.get());
+}
+
+// The settings dialogs of the action kinds without a component of their own.
+void CaptureSettingsDialogs() {
+  const std::string why = test::RegisterComponentLibrary(KESTRUM_VOCONFIG_PATH);
+  if (!why.empty()) {
+    std::fprintf(stderr, "console_screenshots: %s\n", why.c_str());
+    std::exit(1);
+  }
+  (void)CoInitialize();
+  {
+    auto job = CreateOrExit<IvoJobNumberDlg>(CLSID_voJobNumberDlg, IID_IvoJobNumberDlg);
+    (void)job->put_JobId(1002);
+    CaptureModal capture("job-number.png");
+    (void)job->Configure();
+  }
+  {
+    auto log = CreateOrExit<IvoLogTextDlg>(CLSID_voLogTextDlg, IID_IvoLogTextDlg);
+    BString text = BString::FromUtf8("Nightly export of the order tables finished");
+    (void)log->put_Text(text.get());
+    CaptureModal capture("log-text.png");
+    (void)log->Configure();
+  }
+  struct Transport {
+    const CLSID* clsid;
+    const IID* iid;
+    const char* address;
+    const char* picture;
+  } transports[] = {
+      {&CLSID_voFTPTransportDlg, &IID_IvoFTPTransportDlg, "ftp.example.net", "ftp-transport.png"},
+      {&CLSID_voFileTransportDlg, &IID_IvoFileTransportDlg, "//fileserver/mailboxes", "file-transport.png"},
+  };
+  for (const Transport& t : transports) {
+    auto dlg = CreateOrExit<IvoTransportDlg>(*t.clsid, *t.iid);
+    PutText(dlg.get(), &IvoTransportDlg::put_Address, t.address);
+    PutText(dlg.get(), &IvoTransportDlg::put_UserName, "kestrum");
+    PutText(dlg.get(), &IvoTransportDlg::put_Password, "secret");
+    PutText(dlg.get(), &IvoTransportDlg::put_RemoteDirectory, "/in/1001");
+    CaptureModal capture(t.picture);
+    (void)dlg->Configure();
+  }
+  CoUninitialize();
 }
 
 int Main() {
@@ -205,6 +291,8 @@ int Main() {
     CaptureWindow(wait, "wait-window-timed-out.png");
     wait->Destroy();
   }
+
+  CaptureSettingsDialogs();
 
   frame->Document().SetModified(false);
   frame->Close(true);
