@@ -355,9 +355,27 @@ int CReplTable::TableToFileEx() {
 
 namespace {
 
+// A file's value for a message: control bytes as \xNN.
+std::string Quoted(const ExchangeValue& value) {
+  if (!value) return "NULL";
+  std::string shown;
+  for (unsigned char c : value->substr(0, 40)) {
+    if (c >= 0x20 && c != 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return "\"" + shown + (value->size() > 40 ? "...\"" : "\"");
+}
+
+}  // namespace
+
 // A VOREPL_ID text of the file as an id: a decimal number from 1 to
 // 2147483647, or nothing.
-std::optional<int32_t> ParseId(const ExchangeValue& value) {
+std::optional<int32_t> CReplTable::FileRowId(const ExchangeValue& value) const {
   if (!value || value->empty() || value->size() > 10) return std::nullopt;
   int64_t n = 0;
   for (char c : *value) {
@@ -368,14 +386,6 @@ std::optional<int32_t> ParseId(const ExchangeValue& value) {
   return static_cast<int32_t>(n);
 }
 
-std::string Quoted(const ExchangeValue& value) {
-  if (!value) return "NULL";
-  std::string shown(value->substr(0, 40));
-  return "\"" + shown + (value->size() > 40 ? "...\"" : "\"");
-}
-
-}  // namespace
-
 int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex) {
   const std::string what = "table " + name + ": the exchange file cannot be applied: ";
   if (int r = Check(PrepareApply(name, columns_), what, 14); r != 0) return r;
@@ -385,13 +395,15 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
     std::vector<ExchangeValue> row;
     ExchangeRowCursor rows = section_->Rows();
     while (rows.Next(&row)) {
-      if (!ParseId(row[idIndex]))
-        return Fail("a row of the exchange file has the VOREPL_ID " + Quoted(row[idIndex]) +
-                    ", which is no id; table " + name + " is refused");
+      // The time first: a file of another database type fails here, with
+      // the reason that says so, whatever its ids look like.
       if (row[updIndex] && !IsOwnTimeText(*row[updIndex]))
         return Fail("a row of the exchange file has the VOREPL_UPD " + Quoted(row[updIndex]) +
                     ", which this node's database type does not write; the file was probably written by a node "
                     "of another database type, and table " + name + " is refused");
+      if (!FileRowId(row[idIndex]))
+        return Fail("a row of the exchange file has the VOREPL_ID " + Quoted(row[idIndex]) +
+                    ", which is no id; table " + name + " is refused");
     }
   }
   old_ids_.Reset();
@@ -405,7 +417,7 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
   std::vector<ExchangeValue> row;
   ExchangeRowCursor rows = section_->Rows();
   while (rows.Next(&row)) {
-    const int32_t id = *ParseId(row[idIndex]);
+    const int32_t id = *FileRowId(row[idIndex]);
     Result<std::optional<std::string>> stored = FindUpdateTime(id);
     if (int r = Check(stored.status(), what, 14); r != 0) return r;
     // Every row of the file is present once this import is committed,
@@ -420,7 +432,7 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
     }
     // A stored time that is NULL reads as empty: any valid time is later.
     const CDateTimeValue storedTime(stored->value().c_str(), format);
-    const std::string incoming = row[updIndex] ? std::string(*row[updIndex]) : std::string();
+    const std::string incoming = row[updIndex] ? FileTimeText(*row[updIndex]) : std::string();
     if (!CDateTimeValue(incoming.c_str(), format).IsLaterThan(storedTime)) continue;
     if (int r = Check(UpdateRow(row, id), what, 14); r != 0) return r;
     ++statistics_.RowsUpdated;

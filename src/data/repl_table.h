@@ -138,6 +138,13 @@ class CReplTable {
   virtual bool IsOwnTimeText(std::string_view text) const = 0;
   // The layout of VOREPL_UPD texts, in CDateTimeValue's letters.
   virtual const char* TimeFormat() const = 0;
+  // The id a file's VOREPL_ID value carries; nothing when it is no id from
+  // 1 to 2147483647. By default the value is the decimal text that the
+  // back-ends writing text values put there.
+  virtual std::optional<int32_t> FileRowId(const ExchangeValue& value) const;
+  // A file's VOREPL_UPD value that IsOwnTimeText accepted, as a text in
+  // TimeFormat(); by default the value is that text.
+  virtual std::string FileTimeText(std::string_view value) const { return std::string(value); }
   // Deletes the rows whose VOREPL_ID is `id` (none is no failure).
   [[nodiscard]] virtual Status DeleteById(int32_t id) = 0;
   // The stored VOREPL_UPD of the row with VOREPL_ID `id` as text (empty

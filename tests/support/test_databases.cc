@@ -135,6 +135,11 @@ std::string NextName(const char* prefix) {
 
 }  // namespace
 
+std::string OleDbInitStringOf(const TestDatabase& db) {
+  return "Provider=PostgreSQL;Data Source=127.0.0.1;Port=" + PostgresPort() + ";Initial Catalog=" + db.dsn() +
+         ";User ID=postgres";
+}
+
 std::string DbKindName(DbKind kind) { return kind == DbKind::kSqlite ? "SQLite" : "PostgreSQL"; }
 
 std::unique_ptr<TestDatabase> TestDatabase::Create(DbKind kind, std::string* why) {

@@ -86,6 +86,10 @@ class AcrossDatabases : public ::testing::TestWithParam<std::tuple<DbKind, DbKin
   std::unique_ptr<TestDatabase> target_;
 };
 
+// The initialization string that reaches PostgreSQL database `db` as a
+// database link of type 2 does (no password: the test server trusts).
+std::string OleDbInitStringOf(const TestDatabase& db);
+
 std::string DbParamName(const ::testing::TestParamInfo<DbKind>& info);
 std::string DbPairParamName(const ::testing::TestParamInfo<std::tuple<DbKind, DbKind>>& info);
 

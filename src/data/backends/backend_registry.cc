@@ -7,6 +7,8 @@
 #include "data/dao/dao_table_list.h"
 #include "data/odbc/odbc_connection.h"
 #include "data/odbc/odbc_data_sources.h"
+#include "data/oledb/oledb_connection.h"
+#include "data/oledb/oledb_table_list.h"
 #include "data/odbc/odbc_table_list.h"
 
 namespace kestrum {
@@ -21,13 +23,13 @@ std::unique_ptr<Base> Make() {
 constexpr BackendEntry kBackends[] = {
     {0, "ODBC", Make<COdbcConnection, CDBConnection>, Make<COdbcTableList, CTableList>},
     {1, "MS Access'97 Direct", Make<CDaoConnection, CDBConnection>, Make<CDaoTableList, CTableList>},
-    {2, "OLE DB", nullptr, nullptr},
+    {2, "OLE DB", Make<COleDbConnection, CDBConnection>, Make<COleDbTableList, CTableList>},
 };
 
 Status Unavailable(int databaseType) {
   const BackendEntry* entry = FindBackend(databaseType);
   if (entry == nullptr)
-    return Status::Error("database type " + std::to_string(databaseType) + " is unknown; use 0 (ODBC) or 1 (a database file)");
+    return Status::Error("database type " + std::to_string(databaseType) + " is unknown; use 0 (ODBC), 1 (a database file) or 2 (PostgreSQL)");
   return Status::Error("database type " + std::to_string(databaseType) + " (" + entry->name +
                        ") is not available on this system; use ODBC or a database file (type 1)");
 }

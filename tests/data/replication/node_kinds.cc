@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "support/services.h"
@@ -107,7 +110,59 @@ std::function<std::unique_ptr<NodeDatabase>(std::string*)> Odbc(DbKind kind) {
   };
 }
 
+// A node of database type 2: a PostgreSQL database of the test server,
+// linked by an initialization string; the test reaches it through ODBC.
+class OleDbNodeDatabase final : public NodeDatabase {
+ public:
+  explicit OleDbNodeDatabase(std::unique_ptr<TestDatabase> db) : db_(std::move(db)) {}
+  CDBLinkInfo Link() const override { return CDBLinkInfo(OleDbInitStringOf(*db_), "", ""); }
+  void Execute(const std::string& sql) override { db_->Execute(sql); }
+  std::vector<NodeRow> Query(const std::string& sql) override { return db_->Query(sql); }
+  std::string BinaryType() const override { return db_->BinaryType(); }
+  std::string BinaryLiteral(const std::string& bytes) const override { return db_->BinaryLiteral(bytes); }
+
+ private:
+  std::unique_ptr<TestDatabase> db_;
+};
+
 std::string SameText(const std::string& iso) { return iso; }
+
+// "YYYY-MM-DD HH:MM:SS" in the 16-byte timestamp layout of type 2.
+std::string TimestampLayout(const std::string& iso) {
+  std::string out;
+  auto put16 = [&out](int v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+  };
+  put16(std::stoi(iso.substr(0, 4)));
+  for (size_t at : {5u, 8u, 11u, 14u, 17u}) put16(std::stoi(iso.substr(at, 2)));
+  out.append(4, '\0');
+  return out;
+}
+
+// A section as the text kinds write it, in type 2's layout: integers as 4
+// bytes, texts with their terminating zero.
+void OleDbFile(std::vector<ExchangeColumn>* columns, std::vector<NodeRow>* rows) {
+  for (size_t c = 0; c < columns->size(); ++c) {
+    ExchangeColumn& column = (*columns)[c];
+    const int odbc = column.type;
+    column.type = odbc == 4 ? 3 : odbc == 12 ? 129 : odbc == 93 ? 135 : odbc;
+    for (NodeRow& row : *rows) {
+      if (c >= row.size() || !row[c]) continue;
+      std::string& v = *row[c];
+      if (odbc == 12) {
+        v.push_back('\0');
+      } else if (odbc == 4) {
+        char* end = nullptr;
+        const long long n = v.empty() ? 0 : std::strtoll(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX) continue;
+        const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(n));
+        v = std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+                        static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
+      }
+    }
+  }
+}
 
 // "YYYY-MM-DD HH:MM:SS" as "MM/DD/YYYY HH:MM:SS".
 std::string MonthDayYear(const std::string& iso) {
@@ -118,10 +173,17 @@ std::string MonthDayYear(const std::string& iso) {
 
 const std::vector<NodeKind>& NodeKinds() {
   static const std::vector<NodeKind> kinds = {
-      {"OdbcSQLite", 0, "", SameText, Odbc(DbKind::kSqlite)},
-      {"OdbcPostgreSQL", 0, "KESTRUM_TEST_PG_PORT", SameText, Odbc(DbKind::kPostgres)},
+      {"OdbcSQLite", 0, "", SameText, Odbc(DbKind::kSqlite), nullptr},
+      {"OdbcPostgreSQL", 0, "KESTRUM_TEST_PG_PORT", SameText, Odbc(DbKind::kPostgres), nullptr},
       {"File", 1, "", MonthDayYear,
-       [](std::string*) -> std::unique_ptr<NodeDatabase> { return std::make_unique<FileNodeDatabase>(); }},
+       [](std::string*) -> std::unique_ptr<NodeDatabase> { return std::make_unique<FileNodeDatabase>(); }, nullptr},
+      {"OleDbPostgreSQL", 2, "KESTRUM_TEST_PG_PORT", TimestampLayout,
+       [](std::string* why) -> std::unique_ptr<NodeDatabase> {
+         std::unique_ptr<TestDatabase> db = TestDatabase::Create(DbKind::kPostgres, why);
+         if (!db) return nullptr;
+         return std::make_unique<OleDbNodeDatabase>(std::move(db));
+       },
+       OleDbFile},
   };
   return kinds;
 }

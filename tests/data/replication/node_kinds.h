@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/exchange_format.h"
 #include "data/replication/node_database.h"
 
 namespace kestrum::test {
@@ -24,6 +25,11 @@ struct NodeKind {
   std::function<std::string(const std::string& iso)> time_text;
   // A fresh, empty database; null with *why set when it cannot be made.
   std::function<std::unique_ptr<NodeDatabase>(std::string* why)> make;
+  // For a kind whose files carry binary values: turns a section written as
+  // the text kinds write it (ODBC type numbers, decimal ids, texts; times
+  // already given by time_text) into this kind's columns and values. A
+  // value that is no number of its column stays as it is. Null: as written.
+  std::function<void(std::vector<ExchangeColumn>* columns, std::vector<NodeRow>* rows)> own_file;
 };
 
 // Every node kind: ODBC on SQLite, ODBC on PostgreSQL, database type 1, ...

@@ -55,14 +55,17 @@ class NodeTest : public test::EachNode {
                         const std::vector<std::vector<DbValue>>& rows, std::vector<int> deleted = {},
                         uint32_t sequence = 1) {
     const std::string path = dir_.File("crafted" + std::to_string(++crafted_) + ".dat");
+    std::vector<ExchangeColumn> ownColumns = columns;
+    std::vector<std::vector<DbValue>> ownRows = rows;
+    if (kind().own_file) kind().own_file(&ownColumns, &ownRows);
     auto writer = ExchangeFileWriter::Create(path);
     EXPECT_TRUE(writer.ok());
     EXPECT_TRUE((*writer)->WriteHeader(sender, sequence).ok());
-    EXPECT_TRUE((*writer)->BeginSection("ITEMS", columns, "2024-01-01 00:00:00").ok());
+    EXPECT_TRUE((*writer)->BeginSection("ITEMS", ownColumns, "2024-01-01 00:00:00").ok());
     CIdSet ids;
     for (int id : deleted) ids.Add(id);
     EXPECT_TRUE((*writer)->WriteDeletedIds(ids).ok());
-    for (const auto& row : rows)
+    for (const auto& row : ownRows)
       for (const DbValue& v : row) EXPECT_TRUE((v ? (*writer)->WriteValue(*v) : (*writer)->WriteNull()).ok());
     EXPECT_TRUE((*writer)->EndSection().ok());
     EXPECT_TRUE((*writer)->Close().ok());

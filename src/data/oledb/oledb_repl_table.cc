@@ -1,0 +1,326 @@
+#include "data/oledb/oledb_repl_table.h"
+
+#include <climits>
+#include <cstring>
+
+#include "data/exchange_file_writer.h"
+#include "data/oledb/oledb_types.h"
+#include "data/repl_columns.h"
+#include "data/table_list.h"
+
+namespace kestrum {
+
+namespace {
+
+// How VOREPL_UPD texts are compared when an incoming row meets a stored one.
+constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
+
+bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
+
+std::string OfAnotherType(const std::string& table, const std::string& why) {
+  return "the section of table " + table + " " + why +
+         "; the file was probably written by a node of another database type, and table " + table + " is refused";
+}
+
+}  // namespace
+
+COleDbReplTable::COleDbReplTable(OleDbSession& session, ReplTransactions& transactions, ReplStatistics& statistics)
+    : CReplTable(transactions, statistics), session_(session) {}
+
+COleDbReplTable::~COleDbReplTable() { CloseTable(); }
+
+void COleDbReplTable::CloseTable() {
+  rows_.Close();
+  row_ready_ = false;
+  for (const std::string& name : prepared_) session_.Unprepare(name);
+  prepared_.clear();
+  set_id_.clear();
+  delete_.clear();
+  lookup_.clear();
+  insert_.clear();
+  update_.clear();
+  table_.reset();
+  export_columns_.clear();
+  export_type_names_.clear();
+  import_types_.clear();
+  import_names_.clear();
+}
+
+Status COleDbReplTable::Fault(const std::string& what, const std::string& why) const {
+  return DatabaseFault("Error : " + what + ": " + why);
+}
+
+Result<std::string> COleDbReplTable::PrepareStatement(const std::string& sql, const std::string& what) {
+  Result<std::string> name = session_.Prepare(sql);
+  if (!name.ok()) return Fault(what, name.status().message());
+  prepared_.push_back(*name);
+  return name;
+}
+
+Status COleDbReplTable::Resolve(const std::string& name) {
+  if (table_ && UpperCaseName(table_->name()) == UpperCaseName(name)) return Status::Ok();
+  CloseTable();
+  Result<OleDbTableInfo> info = OleDbTableInfo::Resolve(session_, name);
+  if (!info.ok()) return info.status();
+  const int id = info->FindColumn(kReplIdColumn);
+  const int upd = info->FindColumn(kReplUpdColumn);
+  for (const auto& [at, column] : {std::pair{id, kReplIdColumn}, std::pair{upd, kReplUpdColumn}}) {
+    if (at == -2)
+      return Status::Error("table " + info->name() + " has several columns named " + column +
+                           " in different cases; rename one");
+    if (at < 0) return Status::Error("table " + info->name() + " has no column " + column);
+  }
+  const OleDbTableInfo::Column& idc = info->columns()[id];
+  const OleDbTableInfo::Column& updc = info->columns()[upd];
+  if (!IsIdType(MapPgType(idc.type_oid).db_type))
+    return Status::Error("the column " + idc.name + " of table " + info->name() + " has the type " + idc.type_name +
+                         "; it must be integer (or oid)");
+  if (MapPgType(updc.type_oid).db_type != kDbTypeDbTimestamp)
+    return Status::Error("the column " + updc.name + " of table " + info->name() + " has the type " +
+                         updc.type_name + "; it must be a timestamp");
+  id_column_ = QuotePgName(idc.name);
+  upd_column_ = QuotePgName(updc.name);
+  table_ = std::move(*info);
+  return Status::Ok();
+}
+
+Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::string& name) {
+  if (Status st = Resolve(name); !st.ok()) return st;
+  const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
+  // The row address finds the row again within this export's transaction
+  // of ids; no key of the table is needed.
+  Result<PgResult> rows = session_.Run("SELECT ctid::text FROM " + table_->sql_name() + " WHERE " + withoutId);
+  if (!rows.ok()) return Fault("ReIndex: the rows of table " + table_->name() + " without id", rows.status().message());
+  std::vector<ReplRowKey> keys;
+  const PGresult* r = rows->get();
+  keys.reserve(static_cast<size_t>(PQntuples(r)));
+  for (int i = 0; i < PQntuples(r); ++i) keys.push_back({{{PQgetvalue(r, i, 0), false}}});
+  if (keys.empty()) return keys;
+  Result<std::string> st = PrepareStatement("UPDATE " + table_->sql_name() + " SET " + id_column_ +
+                                                " = $1 WHERE ctid = $2::tid AND " + withoutId,
+                                            "ReIndex: giving ids in table " + table_->name());
+  if (!st.ok()) return st.status();
+  set_id_ = *st;
+  return keys;
+}
+
+Status COleDbReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
+  Result<PgResult> done =
+      session_.RunPrepared(set_id_, {OleDbParam::Text(std::to_string(id)), OleDbParam::Text(row.values.at(0).bytes)});
+  if (!done.ok()) return Fault("ReIndex: giving ids in table " + table_->name(), done.status().message());
+  return Status::Ok();
+}
+
+Status COleDbReplTable::CollectIds(const std::string& name, CIdSet* ids) {
+  if (Status st = Resolve(name); !st.ok()) return st;
+  const std::string what = "ADO error in FetchDelIndex: reading the ids of table " + table_->name();
+  Result<std::string> st =
+      PrepareStatement("SELECT " + id_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_ +
+                           " IS NOT NULL", what);
+  if (!st.ok()) return st.status();
+  OleDbRowset rows;
+  if (Status open = rows.Open(session_, *st, {}); !open.ok()) return Fault(what, open.message());
+  for (;;) {
+    Result<bool> row = rows.Next();
+    if (!row.ok()) return Fault(what, row.status().message());
+    if (!*row) break;
+    int64_t id = 0;
+    const std::string_view text = rows.Value(0);
+    for (char c : text) id = c >= '0' && c <= '9' && id <= INT32_MAX ? id * 10 + (c - '0') : -1;
+    // The set refuses 0: it marks a row that has no id yet.
+    if (id > 0 && id <= INT32_MAX) ids->Add(static_cast<int32_t>(id));
+  }
+  return Status::Ok();
+}
+
+Result<std::vector<ExchangeColumn>> COleDbReplTable::OpenChangedRows(const std::string& name, const std::string& since) {
+  if (Status st = Resolve(name); !st.ok()) return st;
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(since.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+    return Status::Error("the since-time \"" + since + "\" is no time of the form YYYY-MM-DD HH:MM:SS");
+  char sinceText[32];
+  std::snprintf(sinceText, sizeof sinceText, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  // Selected by the catalogue's names, in its order: the column entries and
+  // the values of a row can never pair up wrongly.
+  std::string list;
+  export_columns_.clear();
+  export_type_names_.clear();
+  for (const OleDbTableInfo::Column& c : table_->columns()) {
+    if (c.generated) continue;
+    const PgTypeMapping type = MapPgType(c.type_oid);
+    if (type.db_type == 0)
+      return Fault("ADO TableToFileEx", "column " + c.name + " of table " + table_->name() + " has the type " +
+                                            c.type_name + ", which an exchange file of database type 2 cannot carry");
+    list += (list.empty() ? "" : ", ") + QuotePgName(c.name) + (type.as_numeric ? "::numeric" : "");
+    export_columns_.push_back({UpperCaseName(c.name), type.db_type});
+    export_type_names_.push_back(c.type_name);
+  }
+  const std::string what = "OpenEx: reading the changed rows of table " + table_->name();
+  // The since-time is a local time, as run dates are; a timestamp with
+  // time zone compares in the session's zone, which is the local one.
+  Result<std::string> st =
+      PrepareStatement("SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= $1", what);
+  if (!st.ok()) return st.status();
+  if (Status open = rows_.Open(session_, *st, {OleDbParam::Text(sinceText)}); !open.ok())
+    return Fault(what, open.message());
+  Result<bool> row = rows_.Next();
+  if (!row.ok()) return Fault(what, row.status().message());
+  row_ready_ = *row;
+  if (!row_ready_) return std::vector<ExchangeColumn>();  // no changed row: a section without columns
+  return export_columns_;
+}
+
+Status COleDbReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
+  const int count = static_cast<int>(export_columns_.size());
+  while (row_ready_) {
+    for (int c = 0; c < count; ++c) {
+      if (rows_.IsNull(c)) {
+        if (Status st = writer.WriteNull(); !st.ok()) return st;
+        continue;
+      }
+      if (Status st = EncodeOleDbValue(export_columns_[c].type, rows_.Value(c), &value_); !st.ok())
+        return Fault("ADO TableToFileEx", "column " + export_columns_[c].name + " (" + export_type_names_[c] +
+                                              ") of table " + table_->name() + ": " + st.message());
+      if (Status st = writer.WriteValue(value_); !st.ok()) return st;
+    }
+    Result<bool> row = rows_.Next();
+    if (!row.ok()) return Fault("ADO TableToFileEx: reading the changed rows of table " + table_->name(),
+                                row.status().message());
+    row_ready_ = *row;
+  }
+  rows_.Close();
+  return Status::Ok();
+}
+
+Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) {
+  if (Status st = Resolve(name); !st.ok()) return st;
+  // Only the catalogue's names, quoted, reach a statement, and only types
+  // whose layout this node reads.
+  std::vector<std::string> targets;
+  import_types_.clear();
+  import_names_.clear();
+  for (const ExchangeColumn& column : columns) {
+    if (column.name == kReplIdColumn && !IsIdType(column.type))
+      return Status::Error(OfAnotherType(table_->name(), "gives VOREPL_ID the type " + std::to_string(column.type) +
+                                                             " where a 32-bit integer is expected"));
+    if (column.name == kReplUpdColumn && column.type != kDbTypeDbTimestamp)
+      return Status::Error(OfAnotherType(table_->name(), "gives VOREPL_UPD the type " + std::to_string(column.type) +
+                                                             " where a timestamp is expected"));
+    const int at = table_->FindColumn(column.name);
+    if (at == -2)
+      return Status::Error("table " + table_->name() + " has several columns named " + column.name +
+                           " in different cases; rename one");
+    if (at < 0)
+      return Status::Error("table " + table_->name() + " has no column " + column.name +
+                           ", which the exchange file carries");
+    if (table_->columns()[at].generated)
+      return Status::Error("the column " + table_->columns()[at].name + " of table " + table_->name() +
+                           " is computed by the database and cannot be written");
+    targets.push_back(QuotePgName(table_->columns()[at].name));
+    import_types_.push_back(column.type);
+    import_names_.push_back(column.name);
+  }
+  const std::string byId = " WHERE " + id_column_ + " = $";
+  Result<std::string> del = PrepareStatement("DELETE FROM " + table_->sql_name() + byId + "1",
+                                             "FileToTableEx: deleting rows of table " + table_->name());
+  if (!del.ok()) return del.status();
+  delete_ = *del;
+  if (columns.empty()) return Status::Ok();
+  std::string columnList, marks, assignments;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string mark = "$" + std::to_string(i + 1);
+    columnList += (i ? ", " : "") + targets[i];
+    marks += (i ? ", " : "") + mark;
+    assignments += (i ? ", " : "") + targets[i] + " = " + mark;
+  }
+  const std::string what = "ADO error in TableToFileEx: applying the rows of table " + table_->name();
+  Result<std::string> lookup = PrepareStatement(
+      "SELECT to_char(" + upd_column_ + ", 'YYYY-MM-DD HH24:MI:SS') FROM " + table_->sql_name() + byId + "1", what);
+  if (!lookup.ok()) return lookup.status();
+  Result<std::string> insert =
+      PrepareStatement("INSERT INTO " + table_->sql_name() + " (" + columnList + ") VALUES (" + marks + ")", what);
+  if (!insert.ok()) return insert.status();
+  Result<std::string> update = PrepareStatement(
+      "UPDATE " + table_->sql_name() + " SET " + assignments + byId + std::to_string(targets.size() + 1), what);
+  if (!update.ok()) return update.status();
+  lookup_ = *lookup;
+  insert_ = *insert;
+  update_ = *update;
+  return Status::Ok();
+}
+
+bool COleDbReplTable::IsOwnTimeText(std::string_view text) const {
+  std::string ignored;
+  return TimestampLayoutText(text, &ignored);
+}
+
+const char* COleDbReplTable::TimeFormat() const { return kTimeFormat; }
+
+std::optional<int32_t> COleDbReplTable::FileRowId(const ExchangeValue& value) const {
+  if (!value || value->size() != 4) return std::nullopt;
+  int32_t id;
+  std::memcpy(&id, value->data(), 4);
+  if (id <= 0) return std::nullopt;
+  return id;
+}
+
+std::string COleDbReplTable::FileTimeText(std::string_view value) const {
+  std::string text;
+  return TimestampLayoutText(value, &text) ? text : std::string();
+}
+
+Status COleDbReplTable::DeleteById(int32_t id) {
+  Result<PgResult> done = session_.RunPrepared(delete_, {OleDbParam::Text(std::to_string(id))});
+  if (!done.ok()) return Fault("FileToTableEx: deleting rows of table " + table_->name(), done.status().message());
+  return Status::Ok();
+}
+
+Result<std::optional<std::string>> COleDbReplTable::FindUpdateTime(int32_t id) {
+  Result<PgResult> r = session_.RunPrepared(lookup_, {OleDbParam::Text(std::to_string(id))});
+  if (!r.ok())
+    return Fault("ADO error in TableToFileEx: applying the rows of table " + table_->name(), r.status().message());
+  const PGresult* res = r->get();
+  if (PQntuples(res) == 0) return std::optional<std::string>();
+  // NULL reads as empty: any valid incoming time is later.
+  return std::optional<std::string>(PQgetisnull(res, 0, 0) ? std::string() : std::string(PQgetvalue(res, 0, 0)));
+}
+
+Status COleDbReplTable::RowParams(const std::vector<ExchangeValue>& row, std::vector<OleDbParam>* params) const {
+  params->clear();
+  for (size_t i = 0; i < import_types_.size(); ++i) {
+    if (!row[i]) {
+      params->push_back(OleDbParam::Null());
+      continue;
+    }
+    OleDbParam p;
+    p.value.emplace();
+    if (Status st = DecodeOleDbValue(import_types_[i], *row[i], &*p.value, &p.binary); !st.ok())
+      return Status::Error("a row of the exchange file cannot be written into table " + table_->name() +
+                           ": column " + import_names_[i] + ": " + st.message() + "; table " + table_->name() +
+                           " is refused");
+    params->push_back(std::move(p));
+  }
+  return Status::Ok();
+}
+
+Status COleDbReplTable::InsertRow(const std::vector<ExchangeValue>& row) {
+  std::vector<OleDbParam> params;
+  if (Status st = RowParams(row, &params); !st.ok()) return st;
+  Result<PgResult> done = session_.RunPrepared(insert_, params);
+  if (!done.ok())
+    return Fault("ADO error in TableToFileEx: inserting a row into table " + table_->name(), done.status().message());
+  return Status::Ok();
+}
+
+Status COleDbReplTable::UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) {
+  std::vector<OleDbParam> params;
+  if (Status st = RowParams(row, &params); !st.ok()) return st;
+  params.push_back(OleDbParam::Text(std::to_string(id)));
+  Result<PgResult> done = session_.RunPrepared(update_, params);
+  if (!done.ok())
+    return Fault("ADO error in TableToFileEx: updating a row of table " + table_->name(), done.status().message());
+  return Status::Ok();
+}
+
+}  // namespace kestrum

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/oledb/oledb_rowset.h"
+#include "data/oledb/oledb_schema.h"
+#include "data/oledb/oledb_session.h"
+#include "data/repl_table.h"
+
+namespace kestrum {
+
+// The replicated table of a database of type 2: rows without an id found
+// by their row address, the changed rows selected by the catalogue's column
+// names and written in the binary value layout of their types, and rows
+// deleted, looked up, inserted and updated by id through statements
+// prepared once per table. Names are resolved against the catalogue within
+// the table's schema and quoted; every value is a parameter.
+class COleDbReplTable final : public CReplTable {
+ public:
+  COleDbReplTable(OleDbSession& session, ReplTransactions& transactions, ReplStatistics& statistics);
+  ~COleDbReplTable() override;
+
+ protected:
+  Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
+  Status SetRowId(const ReplRowKey& row, int32_t id) override;
+  Status CollectIds(const std::string& name, CIdSet* ids) override;
+  Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
+  Status StreamChangedRows(ExchangeFileWriter& writer) override;
+  Status PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) override;
+  bool IsOwnTimeText(std::string_view text) const override;
+  const char* TimeFormat() const override;
+  std::optional<int32_t> FileRowId(const ExchangeValue& value) const override;
+  std::string FileTimeText(std::string_view value) const override;
+  Status DeleteById(int32_t id) override;
+  Result<std::optional<std::string>> FindUpdateTime(int32_t id) override;
+  Status InsertRow(const std::vector<ExchangeValue>& row) override;
+  Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) override;
+  void CloseTable() override;
+
+ private:
+  // Table `name`, resolved once per table, with both replication columns
+  // of the types the layout gives them.
+  Status Resolve(const std::string& name);
+  // "Error : <what>: <why>" as an error of the database.
+  Status Fault(const std::string& what, const std::string& why) const;
+  Result<std::string> PrepareStatement(const std::string& sql, const std::string& what);
+  // The parameters of `row` by the section's types; refused when a value
+  // does not match its layout.
+  Status RowParams(const std::vector<ExchangeValue>& row, std::vector<OleDbParam>* params) const;
+
+  OleDbSession& session_;
+  std::optional<OleDbTableInfo> table_;
+  std::string id_column_;   // quoted VOREPL_ID
+  std::string upd_column_;  // quoted VOREPL_UPD
+  // The export's columns: their type numbers and names, in select order.
+  std::vector<ExchangeColumn> export_columns_;
+  std::vector<std::string> export_type_names_;
+  // The section's type numbers, by column.
+  std::vector<int32_t> import_types_;
+  std::vector<std::string> import_names_;
+  std::vector<std::string> prepared_;
+  std::string set_id_, delete_, lookup_, insert_, update_;
+  OleDbRowset rows_;
+  bool row_ready_ = false;  // rows_ stands on a row not yet streamed
+  std::string value_;
+};
+
+}  // namespace kestrum
