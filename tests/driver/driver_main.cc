@@ -30,8 +30,9 @@ const char kUsage[] =
     "      Loads DOCUMENT and saves the job set to OUTPUT.\n"
     "  kestrum_test_driver make DOCUMENT [--log FILE] JOB...\n"
     "      Writes a new job set with one File Transport job per JOB:\n"
-    "        --job ID [--name NAME] --database-id NN [--master] [--database-type 0|1]\n"
-    "        --dsn DATA_SOURCE (for type 1: the database file's path)\n"
+    "        --job ID [--name NAME] --database-id NN [--master] [--database-type 0|1|2]\n"
+    "        --dsn DATA_SOURCE (for type 1: the database file's path; for type 2: an\n"
+    "        initialization string such as Provider=PostgreSQL;Data Source=HOST;Initial Catalog=DB)\n"
     "        [--user NAME] [--password TEXT] --dir LOCAL_EXCHANGE_DIRECTORY\n"
     "        [--id-index PATH] --mailbox DIRECTORY [--table NAME]...\n"
     "      Without --table the job takes every replicable table of its database,\n"
@@ -171,7 +172,8 @@ int Make(const std::string& document, const std::vector<std::string>& args) {
     else if (flag == "--database-id") spec.databaseId = value;
     else if (flag == "--dsn") spec.dsn = value;
     else if (flag == "--database-type") {
-      if (value != "0" && value != "1") return Usage("the database type \"" + value + "\" is not 0 or 1");
+      if (value != "0" && value != "1" && value != "2")
+        return Usage("the database type \"" + value + "\" is not 0, 1 or 2");
       spec.databaseType = value[0] - '0';
     }
     else if (flag == "--user") spec.user = value;

@@ -9,6 +9,7 @@
 #include "driver/running_engine.h"
 #include "interchange/replication_site.h"
 #include "support/scoped_registry.h"
+#include "support/services.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 #include "support/test_files.h"
@@ -106,6 +107,36 @@ TEST_F(TestDriverTest, JobsOfDatabaseType1KeepTwoDatabaseFilesInStep) {
   EXPECT_EQ(ItemsOf(master), ItemsOf(slave));
   EXPECT_EQ(ItemsOf(master), (std::vector<std::string>{"101|1|on the master|1234567.891|2031-06-02 09:00:00",
                                                       "102|2|on the slave|0.1|2031-06-02 09:00:00"}));
+}
+
+// Two PostgreSQL databases linked as type 2 by initialization strings.
+TEST_F(TestDriverTest, JobsOfDatabaseType2KeepTwoPostgreSQLDatabasesInStep) {
+  std::string port;
+  KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
+  std::string why;
+  std::unique_ptr<TestDatabase> dbs[2];
+  const char* rows[] = {"1, 'on the master', 1234567.891, 'ä'", "2, 'on the slave', 0.1, ''"};
+  for (int i = 0; i < 2; ++i) {
+    dbs[i] = TestDatabase::Create(DbKind::kPostgres, &why);
+    ASSERT_TRUE(dbs[i]) << why;
+    dbs[i]->Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(40), price NUMERIC(12,3), note TEXT, "
+                    "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+    dbs[i]->Execute(std::string("INSERT INTO items VALUES (") + rows[i] + ", NULL, '2031-06-02 09:00:00')");
+  }
+  const std::string doc = dir.File("jobs.kst"), log = dir.File("activity.log"), mailbox = dir.File("mailbox");
+  std::filesystem::create_directory(mailbox);
+  ASSERT_EQ(Driver("make " + Q(doc) + " --log " + Q(log) + " --job 1001 --name Master --database-id 01 --master" +
+                   " --database-type 2 --dsn " + Q(test::OleDbInitStringOf(*dbs[0])) + " --dir " +
+                   Q(dir.File("MBox1001")) + " --mailbox " + Q(mailbox) +
+                   " --job 1002 --name Slave --database-id 02 --database-type 2 --dsn " +
+                   Q(test::OleDbInitStringOf(*dbs[1])) + " --dir " + Q(dir.File("MBox1002")) + " --mailbox " +
+                   Q(mailbox)),
+            0);
+  ASSERT_EQ(Driver("run " + Q(doc) + " 1002:send 1001:receive 1001:send 1002:receive"), 0) << ReadFile(log);
+  const char* query = "SELECT VOREPL_ID, k, name, price, note, VOREPL_UPD FROM items ORDER BY VOREPL_ID";
+  EXPECT_EQ(dbs[0]->Query(query), dbs[1]->Query(query));
+  EXPECT_EQ(dbs[0]->Query(query).size(), 2u);
+  EXPECT_EQ(dbs[1]->Scalar("SELECT COUNT(*) FROM items WHERE note = '' AND price = 0.1"), "1");
 }
 
 TEST_F(TestDriverTest, PrintsItsUsageAndRefusesBadArguments) {
