@@ -50,6 +50,9 @@ struct DataLinkFields {
   std::string database;
   std::string userName;
   std::string password;
+  // Items the dialog does not show, carried over unchanged.
+  std::string connectTimeout;
+  std::string sslMode;
 
   bool operator==(const DataLinkFields&) const = default;
 };

@@ -42,6 +42,7 @@ DataLinkDialog::DataLinkDialog(wxWindow* parent, DbLinkModel& model, const DbLog
 
   Result<DataLinkFields> fields = model_.ParseDataLink(login.dataSource, login.password);
   if (fields.ok()) {
+    start_ = *fields;
     provider_->ChangeValue(wxString::FromUTF8(fields->provider));
     server_->ChangeValue(wxString::FromUTF8(fields->server));
     if (fields->port != 0) port_->SetValue(fields->port);
@@ -67,7 +68,8 @@ DataLinkDialog::DataLinkDialog(wxWindow* parent, DbLinkModel& model, const DbLog
 }
 
 Result<DataLinkFields> DataLinkDialog::ControlsFields(bool report) {
-  DataLinkFields fields;
+  DataLinkFields fields = start_;
+  fields.port = 0;
   fields.provider = provider_->GetValue().utf8_string();
   fields.server = server_->GetValue().utf8_string();
   fields.database = database_->GetValue().utf8_string();

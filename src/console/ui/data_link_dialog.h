@@ -51,6 +51,7 @@ class DataLinkDialog final : public wxDialog {
   wxTextCtrl* userName_;
   wxTextCtrl* passwordText_;
   wxButton* test_;
+  DataLinkFields start_;  // what the dialog began with, for the items it does not show
   std::string dataSource_;
   std::string password_;
 };
