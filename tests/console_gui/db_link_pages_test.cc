@@ -7,16 +7,19 @@
 #include <wx/testing.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/binding/job_db_link_model.h"
+#include "console/ui/data_link_dialog.h"
 #include "console/ui/db_link_pages.h"
 #include "engine/job/job.h"
 #include "gui_session.h"
 #include "platform/text_field.h"
+#include "support/services.h"
 #include "support/test_databases.h"
 
 namespace kestrum::console {
@@ -381,6 +384,105 @@ TEST_F(DbPagesTest, TheSavedLinkExports) {
   EXPECT_NE(bytes.find("ALPHA"), std::string::npos);
   EXPECT_EQ(bytes.find("GAMMA"), std::string::npos);
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM ALPHA WHERE VOREPL_ID IS NULL"), "0") << "the row got its id";
+}
+
+// The data-link dialog, driven inside the "..." of the login page: checks
+// what it shows, runs "Test Connection" and answers OK through its own
+// check.
+class ExpectDataLink final : public wxExpectModalBase<DataLinkDialog, ExpectDataLink> {
+ public:
+  explicit ExpectDataLink(std::function<void(DataLinkDialog*)> drive) : drive_(std::move(drive)) {}
+
+ protected:
+  int OnInvoked(DataLinkDialog* dialog) const override {
+    drive_(dialog);
+    return dialog->Commit() ? wxID_OK : wxID_CANCEL;
+  }
+
+ private:
+  std::function<void(DataLinkDialog*)> drive_;
+};
+
+// Database type 2 on the PostgreSQL server the tests start.
+class DataLinkPagesTest : public DbPagesTest {
+ protected:
+  void SetUp() override {
+    std::string port;
+    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
+    DbPagesTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string why;
+    pg_ = test::TestDatabase::Create(test::DbKind::kPostgres, &why);
+    ASSERT_TRUE(pg_) << why;
+    MakeTables([this](const std::string& sql) { pg_->Execute(sql); });
+    Close();
+    copy_.GetSettings().databaseType = 2;
+    copy_.CreateTableList();
+    // A text as an older document may hold it: the password inside.
+    Set(copy_.GetSettings().address, test::OleDbInitStringOf(*pg_) + ";Password=pw1");
+    Open();
+  }
+
+  std::unique_ptr<test::TestDatabase> pg_;
+};
+
+// The password of the text goes to the masked field and never back into
+// the stored text; the dialog's test connects; the tables are read.
+TEST_F(DataLinkPagesTest, TheDataLinkSplitsThePasswordOffAndTheTablesAreRead) {
+  EXPECT_EQ(login_->TypeList()->GetSelection(), 2);
+  EXPECT_FALSE(login_->UserName()->IsEnabled());
+  {
+    wxTEST_DIALOG(login_->Choose(), ExpectDataLink([](DataLinkDialog* dialog) {
+                    EXPECT_EQ(dialog->Provider()->GetValue(), "PostgreSQL");
+                    EXPECT_EQ(dialog->Server()->GetValue(), "127.0.0.1");
+                    EXPECT_FALSE(dialog->Database()->GetValue().empty());
+                    EXPECT_EQ(dialog->PasswordText()->GetValue(), "pw1");
+                    EXPECT_TRUE(dialog->PasswordText()->HasFlag(wxTE_PASSWORD));
+                    dialog->TestConnection();
+                  }),
+                  ExpectMessage("Test connection succeeded."));
+  }
+  const std::string text = login_->DataSource()->GetValue().utf8_string();
+  EXPECT_EQ(text.find("pw1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("assword"), std::string::npos) << text;
+  EXPECT_EQ(login_->Password()->GetValue(), "pw1");
+
+  ShowPage(1);
+  Read();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"+ALPHA", "+BETA", "+GAMMA"}));
+  ASSERT_TRUE(sheet_->CommitPages());
+  EXPECT_EQ(FieldText(copy_.GetSettings().address, 255), text);
+  EXPECT_EQ(FieldText(copy_.GetSettings().password, 30), "pw1");
+  EXPECT_EQ(copy_.GetSettings().databaseType, 2);
+}
+
+// A data source that cannot be reached says why in the dialog and on the
+// pages; a port outside its range is refused before anything is tried.
+TEST_F(DataLinkPagesTest, UnreachableDataSourcesAndBadPortsAreReported) {
+  std::string detail;
+  {
+    wxTEST_DIALOG(login_->Choose(), ExpectDataLink([](DataLinkDialog* dialog) {
+                    dialog->Port()->Text()->ChangeValue("1");
+                    dialog->TestConnection();
+                  }),
+                  ExpectMessage("Test connection failed.", &detail));
+  }
+  EXPECT_FALSE(detail.empty());
+  EXPECT_EQ(detail.find("pw1"), std::string::npos) << detail;
+  {
+    wxTEST_DIALOG(login_->Test(), ExpectMessage("Unable to connect. Check username, password, datasource", &detail));
+  }
+  EXPECT_EQ(detail.find("pw1"), std::string::npos) << detail;
+
+  const std::string before = login_->DataSource()->GetValue().utf8_string();
+  bool committed = true;
+  DataLinkDialog dialog(sheet_, *model_, model_->Login());
+  dialog.Port()->Text()->ChangeValue("70000");
+  {
+    wxTEST_DIALOG(committed = dialog.Commit(), ExpectMessage("Please enter an integer between 1 and 65535."));
+  }
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(login_->DataSource()->GetValue().utf8_string(), before);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "console/binding/job_db_link_model.h"
 
+#include <charconv>
 #include <exception>
 
 #include "data/backends/backend_registry.h"
+#include "data/backends/data_link_access.h"
 #include "data/db_connection.h"
 #include "data/db_link_info.h"
 #include "data/table_list.h"
@@ -112,26 +114,52 @@ void JobDbLinkModel::SetTables(const std::vector<TableEntry>& tables) {
   for (size_t i = 0; i < tables.size(); ++i) list->SetSelected(static_cast<int>(i), tables[i].selected ? 1 : 0);
 }
 
-Result<DataLinkFields> JobDbLinkModel::ParseDataLink(const std::string&, const std::string&) const {
-  return CreateDBConnection(kDataLinkType).status();
+namespace {
+
+DataLink ToLink(const DataLinkFields& fields) {
+  DataLink link;
+  link.provider = fields.provider;
+  link.server = fields.server;
+  link.port = fields.port == 0 ? std::string() : std::to_string(fields.port);
+  link.database = fields.database;
+  link.user = fields.userName;
+  link.password = fields.password;
+  link.connect_timeout = fields.connectTimeout;
+  link.ssl_mode = fields.sslMode;
+  return link;
 }
 
-Result<std::string> JobDbLinkModel::ComposeDataLink(const DataLinkFields&) const {
-  return CreateDBConnection(kDataLinkType).status();
+}  // namespace
+
+Result<DataLinkFields> JobDbLinkModel::ParseDataLink(const std::string& dataSource,
+                                                     const std::string& password) const {
+  Result<DataLink> link = kestrum::ParseDataLink(dataSource);
+  if (!link.ok()) return link.status();
+  DataLinkFields fields;
+  fields.provider = link->provider;
+  fields.server = link->server;
+  int32_t port = 0;
+  const char* end = link->port.data() + link->port.size();
+  if (std::from_chars(link->port.data(), end, port).ptr != end || port < 0) port = 0;
+  fields.port = port;
+  fields.database = link->database;
+  fields.userName = link->user;
+  // A password item of the text wins over the stored password; either way
+  // it leaves the text.
+  fields.password = link->password.empty() ? password : link->password;
+  fields.connectTimeout = link->connect_timeout;
+  fields.sslMode = link->ssl_mode;
+  return fields;
+}
+
+Result<std::string> JobDbLinkModel::ComposeDataLink(const DataLinkFields& fields) const {
+  return kestrum::ComposeDataLink(ToLink(fields));
 }
 
 Status JobDbLinkModel::TestDataLink(const DataLinkFields& fields) {
-  Result<std::string> text = ComposeDataLink(fields);
-  if (!text.ok()) return text.status();
-  Result<std::unique_ptr<CDBConnection>> connection = CreateDBConnection(kDataLinkType);
-  if (!connection.ok()) return connection.status();
-  try {
-    const int r = (*connection)->Connect(CDBLinkInfo(*text, fields.userName, fields.password));
-    (*connection)->Close();
-    return r == 0 ? Status::Ok() : Status::Error("the data source cannot be connected", kLinkNotOpened);
-  } catch (const std::exception& e) {
-    return Status::Error(e.what(), kLinkNotOpened);
-  }
+  Status linked = TestDataLinkConnection(ToLink(fields));
+  if (linked.ok()) return linked;
+  return Status::Error(linked.message(), kLinkNotOpened);
 }
 
 Result<std::vector<std::string>> JobDbLinkModel::OdbcDataSources() { return ListOdbcDataSourceNames(); }
