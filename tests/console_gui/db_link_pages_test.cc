@@ -330,12 +330,17 @@ TEST_F(DbPagesTest, BadValuesAreRefusedAndUnknownTypesKept) {
   const Case checks[] = {
       {&DBLinkPropPage::DatabaseId, "7", "Database ID must be two digit number."},
       {&DBLinkPropPage::DatabaseId, "ab", "Database ID must be two digit number."},
-      // 28 characters, 84 bytes: within the edit's limit, over the field's.
+      // Longer than the field: kept whole in the edit (a chooser's path is
+      // never cut) and refused.
+      {&DBLinkPropPage::DataSource, "/srv/" + std::string(300, 'd') + ".db",
+       "Please enter a datasource name of at most 254 bytes (letters outside ASCII take 2 to 4)."},
+      // 28 characters, 84 bytes.
       {&DBLinkPropPage::Password, [&] { std::string s; for (int i = 0; i < 28; ++i) s += e3; return s; }(),
        "Please enter a password of at most 29 bytes (letters outside ASCII take 2 to 4)."},
   };
   for (const Case& c : checks) {
     (login_->*c.control)()->ChangeValue(wxString::FromUTF8(c.value));
+    EXPECT_EQ((login_->*c.control)()->GetValue().utf8_string(), c.value);
     bool committed = true;
     {
       wxTEST_DIALOG(committed = sheet_->CommitPages(), ExpectMessage(c.message));
@@ -343,7 +348,10 @@ TEST_F(DbPagesTest, BadValuesAreRefusedAndUnknownTypesKept) {
     EXPECT_FALSE(committed) << c.value;
     EXPECT_EQ(FieldText(copy_.GetSettings().databaseId, 3), "02");
     EXPECT_EQ(FieldText(copy_.GetSettings().password, 30), "");
-    (login_->*c.control)()->ChangeValue(c.control == &DBLinkPropPage::DatabaseId ? "02" : "");
+    EXPECT_EQ(FieldText(copy_.GetSettings().address, 255), db_->dsn());
+    (login_->*c.control)()->ChangeValue(c.control == &DBLinkPropPage::DatabaseId ? wxString("02")
+                                        : c.control == &DBLinkPropPage::DataSource ? wxString::FromUTF8(db_->dsn())
+                                                                                   : wxString());
   }
 
   Close();

@@ -22,7 +22,6 @@ DataLinkDialog::DataLinkDialog(wxWindow* parent, DbLinkModel& model, const DbLog
   database_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1));
   userName_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1));
   passwordText_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1), wxTE_PASSWORD);
-  passwordText_->SetMaxLength(kPasswordWidth - 1);
   test_ = new wxButton(this, kTestControl, "Test Connection");
 
   auto* grid = new wxFlexGridSizer(2, 6, 8);

@@ -47,16 +47,15 @@ DBLinkPropPage::DBLinkPropPage(wxWindow* parent, DbLinkModel& model)
   type_ = new wxChoice(in, kTypeControl);
   for (const char* name : kDatabaseTypeNames) type_->Append(name);
   dataSource_ = new wxTextCtrl(in, kDataSourceControl, "", wxDefaultPosition, wxSize(300, -1));
-  // A first guard in characters; OK checks the bytes.
-  dataSource_->SetMaxLength(kDataSourceWidth - 1);
   test_ = new wxButton(in, kTestControl, "Test");
   choose_ = new wxButton(in, kChooseControl, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   userName_ = new wxTextCtrl(in, kUserNameControl, "", wxDefaultPosition, wxSize(180, -1));
-  userName_->SetMaxLength(kUserNameWidth - 1);
   password_ = new wxTextCtrl(in, kPasswordControl, "", wxDefaultPosition, wxSize(180, -1), wxTE_PASSWORD);
-  password_->SetMaxLength(kPasswordWidth - 1);
   databaseId_ = new wxTextCtrl(in, kDatabaseIdControl, "", wxDefaultPosition, wxSize(50, -1));
   databaseId_->SetMaxLength(2);
+  // The texts get no length limit: the toolkit would cut a longer text set
+  // or pasted into them without a word, and a cut path or password names
+  // something else. OK refuses what does not fit.
   master_ = new wxCheckBox(in, kMasterControl, "This is Master database");
 
   auto* grid = new wxFlexGridSizer(2, 6, 8);
