@@ -151,7 +151,8 @@ TEST_F(JobRunTest, ARunningJobRefusesChangesToItsActionsAndSettings) {
   states.WaitUntilHeld();
 
   const Status refusals[] = {job->CopyFrom(*edited), job->AddAction(WriteLog("late")), job->RemoveActionAt(0),
-                             job->MoveAction(0, 2), job->SetFromRecord(edited->ToRecord())};
+                             job->MoveAction(0, 2), job->SetFromRecord(edited->ToRecord()),
+                             job->ReconfigureAction(0)};
   for (const Status& st : refusals) {
     EXPECT_FALSE(st.ok());
     EXPECT_EQ(st.code(), EBUSY);
