@@ -25,6 +25,7 @@ class FaultyEngine final : public ConsoleEngine {
   void RemoveNode(int id) override { real_.RemoveNode(id); }
   Result<NodeSettings> NewJobSettings() override { return real_.NewJobSettings(); }
   Status AddJob(const NodeSettings& s, const JobPaths& p) override { return real_.AddJob(s, p); }
+  Result<std::unique_ptr<JobDraft>> DraftJob(int id) override { return real_.DraftJob(id); }
   StopAllOutcome StopAll(const std::function<void()>& pump) override {
     StopAllOutcome outcome = real_.StopAll(pump);
     outcome.timedOut = true;

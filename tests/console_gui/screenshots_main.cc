@@ -14,15 +14,18 @@
 #include "components/VoConfig/api/ivo_job_number_dlg.h"
 #include "components/VoConfig/api/ivo_log_text_dlg.h"
 #include "components/VoConfig/api/ivo_transport_dlg.h"
+#include "console/binding/action_catalogue.h"
 #include "console/binding/engine_binding.h"
 #include "console/binding/job_db_link_model.h"
 #include "console/ui/about_dialog.h"
+#include "console/ui/actions_list_dialog.h"
 #include "console/ui/data_link_dialog.h"
 #include "console/ui/db_link_pages.h"
 #include "console/ui/job_properties_dialog.h"
 #include "console/ui/kestrum_view.h"
 #include "console/ui/main_frame.h"
 #include "console/ui/splash_window.h"
+#include "console/ui/user_job_properties_dialog.h"
 #include "console/ui/wait_window.h"
 #include "engine/document/job_set_document.h"
 #include "engine/job/job.h"
@@ -271,6 +274,34 @@ int Main() {
     link.Show();
     CaptureWindow(&link, "db-data-link.png");
     link.Hide();
+  }
+  {
+    Result<std::unique_ptr<JobDraft>> draft = engine->DraftJob(1001);
+    if (!draft.ok()) {
+      std::fprintf(stderr, "console_screenshots: %s\n", draft.status().message().c_str());
+      std::exit(1);
+    }
+    UserJobPropertiesDlg dialog(frame, **draft);
+    DragTreeCtrl* tree = dialog.ProcessingPage()->Tree();
+    tree->SelectItem(tree->Items().at(1));
+    dialog.Show();
+    CaptureWindow(&dialog, "user-job-processing.png");
+    dialog.Hide();
+  }
+  {
+    ActionsListDlg picker(frame, ActionCatalogue());
+    wxTreeCtrl* tree = picker.Tree();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(tree->GetRootItem(), cookie); c.IsOk();
+         c = tree->GetNextChild(tree->GetRootItem(), cookie)) {
+      if (tree->GetItemText(c) != "Job Management. Node Services") continue;
+      tree->Expand(c);
+      wxTreeItemIdValue inner;
+      tree->SelectItem(tree->GetFirstChild(c, inner));
+    }
+    picker.Show();
+    CaptureWindow(&picker, "actions-list.png");
+    picker.Hide();
   }
   {
     AboutDialog about(frame);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console/binding/job_draft_binding.h"
 #include "console/logic/abandon.h"
 #include "console/logic/ui_queue.h"
 #include "engine/document/job_set_document.h"
@@ -131,6 +132,12 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
     Manager().AddJob(job);
     if (job->Start() != 0) return Status::Error("The job's thread could not be started.");
     return Status::Ok();
+  }
+
+  Result<std::unique_ptr<JobDraft>> DraftJob(int id) override {
+    std::shared_ptr<CJob> job = std::dynamic_pointer_cast<CJob>(Manager().FindJob(id));
+    if (!job) return Status::Error("The node " + std::to_string(id) + " is no user job: it has no actions to edit.");
+    return MakeJobDraft(Manager(), std::move(job));
   }
 
   StopAllOutcome StopAll(const std::function<void()>& pump) override {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/logic/enable_rules.h"
+#include "console/logic/job_draft.h"
 #include "console/logic/job_paths.h"
 #include "console/logic/kestrum_doc.h"
 #include "console/logic/node_settings.h"
@@ -60,6 +62,11 @@ class ConsoleEngine : public JobSetStore {
   [[nodiscard]] virtual Result<NodeSettings> NewJobSettings() = 0;
   // Adds and starts a user job with `settings` and `paths`.
   [[nodiscard]] virtual Status AddJob(const NodeSettings& settings, const JobPaths& paths) = 0;
+
+  // A working copy of user job `id` (its actions with records of their
+  // own, its settings and tables) for "User Job Properties"; none when
+  // `id` is no user job.
+  [[nodiscard]] virtual Result<std::unique_ptr<JobDraft>> DraftJob(int id) = 0;
 
   // Stops every node; calls `pump` at least every 100 ms while it waits,
   // for at most about 31 s.

@@ -127,6 +127,43 @@ wxImageList* MakeTreeImages() {
   return list;
 }
 
+namespace {
+
+// A job's action list: a page with a numbered strip.
+wxBitmap ActionListBitmap() {
+  return Drawn(16, 16, [](wxDC& dc) {
+    Page(dc);
+    dc.SetPen(wxPen(wxColour(30, 110, 200), 2));
+    dc.DrawLine(2, 3, 2, 13);
+  });
+}
+
+// A category of action kinds: a closed folder.
+wxBitmap CategoryBitmap() {
+  return Drawn(16, 16, [](wxDC& dc) {
+    dc.SetPen(wxPen(wxColour(140, 100, 0)));
+    dc.SetBrush(wxBrush(wxColour(250, 210, 90)));
+    dc.DrawRectangle(1, 3, 6, 3);
+    dc.DrawRectangle(1, 5, 14, 9);
+  });
+}
+
+}  // namespace
+
+wxImageList* MakeActionListImages() {
+  auto* list = new wxImageList(16, 16, true, 2);
+  list->Add(ActionListBitmap());
+  list->Add(TreeBitmap(kImageActionIdle));
+  return list;
+}
+
+wxImageList* MakeActionPickerImages() {
+  auto* list = new wxImageList(16, 16, true, 2);
+  list->Add(CategoryBitmap());
+  list->Add(TreeBitmap(kImageActionIdle));
+  return list;
+}
+
 wxBitmap ToolBitmap(int command) {
   switch (command) {
     case wxID_NEW:

@@ -28,6 +28,11 @@ wxIcon MainIcon(int size);
 wxImageList* MakeTreeImages();
 // The picture of tree image `index`.
 wxBitmap TreeBitmap(int index);
+// The two images of the action lists: the "Processing" page's (0: a job's
+// list, 1: an action) and the "Actions List"'s (0: a category, 1: an
+// action kind).
+wxImageList* MakeActionListImages();
+wxImageList* MakeActionPickerImages();
 // A 16 by 15 toolbar picture for command `command`.
 wxBitmap ToolBitmap(int command);
 // The 344 by 193 splash picture.

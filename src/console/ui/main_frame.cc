@@ -20,6 +20,7 @@
 #include "console/ui/kestrum_view.h"
 #include "console/ui/splash_window.h"
 #include "console/ui/tray_icon.h"
+#include "console/ui/user_job_properties_dialog.h"
 #include "console/ui/wait_window.h"
 
 namespace kestrum::console {
@@ -343,6 +344,18 @@ void MainFrame::EditProperties(int id) {
 void MainFrame::Processing(int id) {
   std::optional<NodeSettings> settings = engine_.ReadSettings(id);
   if (!settings) return;
+  if (settings->userJob) {
+    // The dialog edits a working copy; OK copies it back before it closes.
+    Result<std::unique_ptr<JobDraft>> draft = engine_.DraftJob(id);
+    if (!draft.ok()) {
+      ShowError("The processing settings of \"" + settings->name + "\" cannot be edited: " +
+                draft.status().message());
+      return;
+    }
+    UserJobPropertiesDlg dialog(this, **draft);
+    if (dialog.ShowModal() == wxID_OK) doc_.SetModified();
+    return;
+  }
   wxMessageDialog box(this,
                       wxString::FromUTF8("The processing settings of \"" + settings->name +
                                          "\" cannot be edited in this version of Kestrum."),
