@@ -1,6 +1,7 @@
 #include "console/binding/job_draft_binding.h"
 
 #include "console/binding/action_catalogue.h"
+#include "console/binding/job_db_link_model.h"
 #include "engine/actions/action_table.h"
 #include "engine/job/job.h"
 #include "engine/manager/job_manager.h"
@@ -14,10 +15,10 @@ namespace {
 class JobDraftBinding final : public JobDraft {
  public:
   JobDraftBinding(CJobManager& manager, std::shared_ptr<CJob> job, std::unique_ptr<CJob> copy)
-      : manager_(manager), job_(std::move(job)), copy_(std::move(copy)) {}
+      : manager_(manager), job_(std::move(job)), copy_(std::move(copy)), dbLink_(*copy_) {}
 
-  int JobId() const override { return copy_->GetIdentity().GetId(); }
-  std::string JobName() const override { return copy_->GetIdentity().GetName(); }
+  int JobId() const override { return copy_->GetId(); }
+  std::string JobName() const override { return copy_->Name(); }
 
   std::vector<std::string> ActionNames() const override {
     std::vector<std::string> names;
@@ -29,6 +30,7 @@ class JobDraftBinding final : public JobDraft {
   }
 
   std::vector<PickerCategory> ActionKinds() const override { return ActionCatalogue(); }
+  DbLinkModel& DbLink() override { return dbLink_; }
 
   Result<bool> AddAction(int row) override {
     const auto types = ActionTypes();
@@ -62,7 +64,7 @@ class JobDraftBinding final : public JobDraft {
   Status MoveAction(int from, int to) override { return copy_->MoveAction(from, to); }
 
   Status CopyBack() override {
-    const std::string name = JobName();
+    const std::string name = job_->Name();
     if (manager_.FindJob(JobId()) != job_) {
       return Status::Error("The job \"" + name + "\" is no longer listed: its processing settings were not saved.");
     }
@@ -79,14 +81,15 @@ class JobDraftBinding final : public JobDraft {
   CJobManager& manager_;
   std::shared_ptr<CJob> job_;
   std::unique_ptr<CJob> copy_;
+  JobDbLinkModel dbLink_;
 };
 
 }  // namespace
 
 Result<std::unique_ptr<JobDraft>> MakeJobDraft(CJobManager& manager, std::shared_ptr<CJob> job) {
   auto copy = std::make_unique<CJob>();
-  copy->GetIdentity().SetId(job->GetIdentity().GetId());
-  copy->GetIdentity().SetName(job->GetIdentity().GetName());
+  // The copy is never listed nor started: setting it up directly is safe.
+  copy->GetIdentity() = job->IdentitySnapshot();
   if (Status copied = copy->CopyFrom(*job); !copied.ok()) return copied;
   return std::unique_ptr<JobDraft>(new JobDraftBinding(manager, std::move(job), std::move(copy)));
 }

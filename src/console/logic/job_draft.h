@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/logic/db_link_model.h"
 #include "platform/status.h"
 
 namespace kestrum::console {
@@ -34,6 +35,9 @@ class JobDraft {
   virtual std::vector<std::string> ActionNames() const = 0;
   // The action kinds under their categories, in table order.
   virtual std::vector<PickerCategory> ActionKinds() const = 0;
+
+  // The working copy's database link and tables, for the database pages.
+  virtual DbLinkModel& DbLink() = 0;
 
   // Makes an action of the kind in action-table row `row` and shows its
   // settings dialog: true when it was appended, false when the dialog was

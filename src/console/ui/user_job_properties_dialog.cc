@@ -1,12 +1,18 @@
 #include "console/ui/user_job_properties_dialog.h"
 
+#include "console/ui/db_link_pages.h"
+
 namespace kestrum::console {
 namespace {
 
 PropertyPage* MakeProcessingPage(wxWindow* book, JobDraft& draft) { return new UserJobPropPage(book, draft); }
+PropertyPage* MakeDbLoginPage(wxWindow* book, JobDraft& draft) { return new DBLinkPropPage(book, draft.DbLink()); }
+PropertyPage* MakeDbTablesPage(wxWindow* book, JobDraft& draft) { return new DBLinkPropPage2(book, draft.DbLink()); }
 
 const UserJobPageMaker kPages[] = {
     &MakeProcessingPage,
+    &MakeDbLoginPage,
+    &MakeDbTablesPage,
 };
 
 }  // namespace
