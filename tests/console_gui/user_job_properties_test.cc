@@ -213,7 +213,10 @@ TEST_F(UserJobTest, DragReordersAndOkCopiesBackTheNewOrder) {
   EXPECT_EQ(JobActionItems().size(), 3u);
 
   RunJobOnce();
-  EXPECT_EQ(LoggedTexts({"first", "second", "third"}), (std::vector<std::string>{"second", "third", "first"}));
+  // The activity log writes on its own thread.
+  const std::vector<std::string> texts = {"first", "second", "third"};
+  test::PumpUntil([&] { return LoggedTexts(texts).size() >= 3; }, 10000);
+  EXPECT_EQ(LoggedTexts(texts), (std::vector<std::string>{"second", "third", "first"}));
 }
 
 // A copy-back refused because the job runs keeps the dialog open with a
