@@ -345,9 +345,24 @@ int Main() {
                       return "cycle_pg_" + tag;
                     },
                     openOdbc});
-    // A back-end of its own client joins here as one more row: its
-    // database type, the PostgreSQL dialect, and how it makes and opens a
-    // database.
+    // Type 2 reaches the same server through libpq, named by an
+    // initialization string; the set-up and the floor go through ODBC.
+    const std::string port = std::getenv("KESTRUM_TEST_PG_PORT");
+    rows.push_back({"PostgreSQL (type 2)", 2, Dialect::kPostgres, "TIMESTAMP", 5.0, 5.0,
+                    [port](const std::string& tag) {
+                      OdbcDatabase admin("cycle_pg_admin");
+                      admin.Exec("DROP DATABASE IF EXISTS kestrum_cycle_" + tag + " WITH (FORCE)");
+                      admin.Exec("CREATE DATABASE kestrum_cycle_" + tag);
+                      return "Provider=PostgreSQL;Data Source=127.0.0.1;Port=" + port +
+                             ";Initial Catalog=kestrum_cycle_" + tag + ";User ID=postgres";
+                    },
+                    [openOdbc](const std::string& address) {
+                      const std::string marker = "Initial Catalog=kestrum_cycle_";
+                      const size_t at = address.find(marker);
+                      if (at == std::string::npos) return openOdbc(address);
+                      const size_t end = address.find(';', at);
+                      return openOdbc("cycle_pg_" + address.substr(at + marker.size(), end - at - marker.size()));
+                    }});
   } else {
     std::printf("PostgreSQL: KESTRUM_TEST_PG_PORT is not set (scripts/bench starts a server); skipped\n");
   }

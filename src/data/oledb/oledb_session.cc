@@ -91,6 +91,9 @@ Status OleDbSession::Open(const OleDbInitString& init, const std::string& fallba
     Close();
     return why;
   }
+  // The server's notices (a trigger's RAISE NOTICE, say) are not errors,
+  // and nothing here shows them.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   if (Status st = PinSettings(); !st.ok()) {
     Close();
     return st;
