@@ -1,5 +1,6 @@
 #include "data/repl_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -320,8 +321,13 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
   if (Status st = transactions_.BeginTrans(); !st.ok())
     return Fail("a transaction cannot be started to give ids: " + st.message());
   try {
-    for (size_t r = 0; r < rows->size(); ++r) {
-      Status st = SetRowId((*rows)[r], MakeReplId(first + static_cast<int>(r), databaseId));
+    std::vector<int32_t> ids;
+    for (size_t at = 0; at < rows->size(); at += kIdBatchRows) {
+      const size_t count = std::min(kIdBatchRows, rows->size() - at);
+      ids.clear();
+      for (size_t r = 0; r < count; ++r) ids.push_back(MakeReplId(first + static_cast<int>(at + r), databaseId));
+      Status st = SetRowIds(std::span<const ReplRowKey>(rows->data() + at, count), ids);
+      if (!st.ok()) st = RetryOneByOne(*rows, at, first, databaseId);
       if (!st.ok()) {
         (void)transactions_.Rollback();
         return Check(st, "table " + name + ": rows cannot be given ids: ", 11);
@@ -336,6 +342,49 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
     return Fail("the new ids of table " + name + " cannot be committed: " + st.message());
   }
   return 0;
+}
+
+namespace {
+
+// A row's key as a message shows it: each value quoted and cut short,
+// binary ones by their size.
+std::string KeyText(const ReplRowKey& row) {
+  std::string text;
+  for (const ReplRowKey::Value& v : row.values) {
+    if (!text.empty()) text += ", ";
+    if (v.binary) {
+      text += std::to_string(v.bytes.size()) + " bytes";
+    } else {
+      text += "\"" + v.bytes.substr(0, 40) + (v.bytes.size() > 40 ? "...\"" : "\"");
+    }
+  }
+  return "(" + text + ")";
+}
+
+}  // namespace
+
+Status CReplTable::RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at, int first,
+                                 const std::string& databaseId) {
+  // A failed statement may have ended the transaction or left it unusable.
+  (void)transactions_.Rollback();
+  if (Status st = transactions_.BeginTrans(); !st.ok())
+    return Status::Error("a transaction cannot be started to give ids: " + st.message(), st.code());
+  std::vector<int32_t> ids;
+  for (size_t done = 0; done < at; done += kIdBatchRows) {
+    ids.clear();
+    for (size_t r = 0; r < kIdBatchRows; ++r) ids.push_back(MakeReplId(first + static_cast<int>(done + r), databaseId));
+    if (Status st = SetRowIds(std::span<const ReplRowKey>(rows.data() + done, kIdBatchRows), ids); !st.ok())
+      return st;
+  }
+  const size_t end = std::min(rows.size(), at + kIdBatchRows);
+  for (size_t r = at; r < end; ++r) {
+    const int32_t id = MakeReplId(first + static_cast<int>(r), databaseId);
+    if (Status st = SetRowId(rows[r], id); !st.ok())
+      return Status::Error("the row with the key " + KeyText(rows[r]) + " cannot be given the id " +
+                               std::to_string(id) + ": " + st.message(),
+                           st.code());
+  }
+  return Status::Ok();
 }
 
 int CReplTable::FetchDelIndex(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,10 @@ constexpr int kDatabaseFault = -1000;
 [[nodiscard]] inline Status DatabaseFault(std::string message) {
   return Status::Error(std::move(message), kDatabaseFault);
 }
+
+// The most rows SetRowIds is given at once: enough to make a round trip
+// cheap against its rows, few enough for every driver's parameter limit.
+constexpr size_t kIdBatchRows = 100;
 
 // The values that find one row of a table again, each as the back-end
 // read it; only the back-end that made it reads it.
@@ -116,6 +121,12 @@ class CReplTable {
   // Sets the VOREPL_ID of the row `row` (found by FindRowsWithoutId) to
   // `id` if it still has none. A key that matches several rows is refused.
   [[nodiscard]] virtual Status SetRowId(const ReplRowKey& row, int32_t id) = 0;
+  // Sets the VOREPL_ID of each row of `rows` (found by FindRowsWithoutId,
+  // at most kIdBatchRows, no key twice) to the id at the same place of
+  // `ids`, each only if the row still has none, in one statement. Keys that
+  // match more rows than given are refused. A failure leaves the rows for
+  // the base to roll back; it finds the row by SetRowId.
+  [[nodiscard]] virtual Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) = 0;
   // Adds every VOREPL_ID of `name` other than NULL and 0 to `ids`.
   [[nodiscard]] virtual Status CollectIds(const std::string& name, CIdSet* ids) = 0;
   // Opens the rows of `name` whose VOREPL_UPD is at or after `since`
@@ -163,6 +174,12 @@ class CReplTable {
   // The steps of an export and an import, in the order TableToFile and
   // FileToTable run them.
   int ReIndex(const std::string& name, const std::string& databaseId);
+  // After SetRowIds failed on the batch of `rows` at `at`, inside the id
+  // transaction: rolls back, gives the batches before it their ids again
+  // and the batch's rows one at a time, so that a failure names its row.
+  // Ok when every row took its id (the transaction goes on).
+  [[nodiscard]] Status RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at, int first,
+                                     const std::string& databaseId);
   int FetchDelIndex(const std::string& name);
   int OpenEx(const std::string& name, const std::string& since);
   int TableToFileEx();

@@ -23,7 +23,8 @@ CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transacti
 CDaoReplTable::~CDaoReplTable() { CloseTable(); }
 
 void CDaoReplTable::CloseTable() {
-  for (DaoStatement* st : {&query_, &set_id_, &delete_, &lookup_, &insert_, &update_}) st->Finalize();
+  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_}) st->Finalize();
+  set_ids_rows_ = 0;
   table_.reset();
   types_.clear();
   row_ready_ = false;
@@ -52,6 +53,9 @@ Status CDaoReplTable::Resolve(const std::string& name) {
 Result<std::vector<ReplRowKey>> CDaoReplTable::FindRowsWithoutId(const std::string& name) {
   if (Status st = Resolve(name); !st.ok()) return st;
   const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
+  without_id_ = withoutId;
+  set_ids_.Finalize();
+  set_ids_rows_ = 0;
   DaoStatement rows;
   if (Status st = rows.Prepare(database_, "SELECT rowid FROM " + sql_name_ + " WHERE " + withoutId);
       !st.ok())
@@ -77,6 +81,33 @@ Status CDaoReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
   set_id_.BindInt(1, id);
   set_id_.BindInt(2, std::stoll(row.values.at(0).bytes));
   Result<bool> done = set_id_.Step();
+  if (!done.ok()) return Fault("giving ids in table " + table_->name, done.status());
+  return Status::Ok();
+}
+
+Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
+  if (rows.empty()) return Status::Ok();
+  if (set_ids_rows_ != rows.size()) {
+    std::string cases, list;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      cases += " WHEN ? THEN ?";
+      list += r ? ", ?" : "?";
+    }
+    if (Status st = set_ids_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ + " = CASE rowid" +
+                                                    cases + " ELSE " + id_column_ + " END WHERE rowid IN (" + list +
+                                                    ") AND " + without_id_);
+        !st.ok())
+      return Fault("giving ids in table " + table_->name, st);
+    set_ids_rows_ = rows.size();
+  }
+  set_ids_.Reset();
+  int at = 1;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    set_ids_.BindInt(at++, std::stoll(rows[r].values.at(0).bytes));
+    set_ids_.BindInt(at++, ids[r]);
+  }
+  for (const ReplRowKey& row : rows) set_ids_.BindInt(at++, std::stoll(row.values.at(0).bytes));
+  Result<bool> done = set_ids_.Step();
   if (!done.ok()) return Fault("giving ids in table " + table_->name, done.status());
   return Status::Ok();
 }

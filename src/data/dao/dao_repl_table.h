@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class CDaoReplTable final : public CReplTable {
  protected:
   Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   Status SetRowId(const ReplRowKey& row, int32_t id) override;
+  Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
   Status CollectIds(const std::string& name, CIdSet* ids) override;
   Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   Status StreamChangedRows(ExchangeFileWriter& writer) override;
@@ -54,6 +56,10 @@ class CDaoReplTable final : public CReplTable {
   std::string value_;       // a value's text while it is written
   DaoStatement query_;
   DaoStatement set_id_;
+  // SetRowIds' statement, prepared for batches of set_ids_rows_ rows.
+  DaoStatement set_ids_;
+  size_t set_ids_rows_ = 0;
+  std::string without_id_;  // the condition of a row without id
   DaoStatement delete_;
   DaoStatement lookup_;
   DaoStatement insert_;

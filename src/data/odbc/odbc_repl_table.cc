@@ -35,14 +35,15 @@ Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 
 COdbcReplTable::COdbcReplTable(COdbcDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics)
     : CReplTable(transactions, statistics), database_(database) {
-  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_})
+  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_, &set_ids_})
     st->Attach(&database_, true);
 }
 
 COdbcReplTable::~COdbcReplTable() { CloseTable(); }
 
 void COdbcReplTable::CloseTable() {
-  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_}) st->Close();
+  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_, &set_ids_}) st->Close();
+  set_ids_rows_ = 0;
   table_.reset();
   binary_.clear();
 }
@@ -102,8 +103,10 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     Result<std::vector<std::string>> key = FindRowKey(database_, *table_);
     if (!key.ok()) return key.status();
     key_list_.clear();
+    key_columns_.clear();
     std::string keyMatch;
     for (size_t i = 0; i < key->size(); ++i) {
+      key_columns_.push_back(table_->Quote((*key)[i]));
       key_list_ += (i ? ", " : "") + table_->Quote((*key)[i]);
       keyMatch += table_->Quote((*key)[i]) + " = ? AND ";
     }
@@ -126,6 +129,8 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     query_.Close();
     // Prepared when the first row gets its id, inside the transaction.
     command_.Close();
+    set_ids_.Close();
+    set_ids_rows_ = 0;
     set_id_sql_ = "UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE " + keyMatch + WithoutId();
     return rows;
   } catch (const CSQLException& e) {
@@ -147,6 +152,55 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
     // A row deleted or given an id meanwhile matches nothing; a key that
     // matches several rows is no key.
     if (command_.RowCount() > 1)
+      return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
+  try {
+    if (rows.empty()) return Status::Ok();
+    if (set_ids_rows_ != rows.size()) {
+      // One CASE picks each row's id by its key; the WHERE lets the
+      // database find the rows by the key's index. A single key column is
+      // matched by IN, several by one condition per row.
+      std::string cases, where;
+      for (size_t r = 0; r < rows.size(); ++r) {
+        std::string match;
+        for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
+        cases += " WHEN " + match + " THEN ?";
+        if (key_columns_.size() == 1) {
+          where += r ? ", ?" : "?";
+        } else {
+          where += (r ? " OR (" : "(") + match + ")";
+        }
+      }
+      if (key_columns_.size() == 1) where = key_columns_[0] + " IN (" + where + ")";
+      set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = CASE" + cases + " ELSE " +
+                           id_column_ + " END WHERE (" + where + ") AND " + WithoutId(),
+                       COdbcStatement::kDriverDefault);
+      set_ids_rows_ = rows.size();
+    }
+    new_ids_.assign(ids.begin(), ids.end());
+    auto bindKey = [&](int at, const ReplRowKey& row) {
+      for (const ReplRowKey::Value& v : row.values)
+        set_ids_.BindParameter(at++, v.binary ? SQL_LONGVARBINARY : SQL_CHAR, v.bytes.data(),
+                               static_cast<int>(v.bytes.size()), 0, SQL_PARAM_INPUT);
+      return at;
+    };
+    int at = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      at = bindKey(at, rows[r]);
+      set_ids_.BindParameter(at++, SQL_INTEGER, &new_ids_[r], 0, 0, SQL_PARAM_INPUT);
+    }
+    for (const ReplRowKey& row : rows) at = bindKey(at, row);
+    set_ids_.Execute();
+    // Rows deleted or given an id meanwhile match nothing; more rows than
+    // keys means some key is no key.
+    const long changed = set_ids_.RowCount();
+    if (changed > static_cast<long>(rows.size()))
       return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
     return Status::Ok();
   } catch (const CSQLException& e) {

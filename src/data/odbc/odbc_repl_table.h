@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "data/odbc/odbc_statement.h"
 #include "data/odbc/odbc_table_info.h"
@@ -24,6 +26,7 @@ class COdbcReplTable final : public CReplTable {
  protected:
   [[nodiscard]] Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   [[nodiscard]] Status SetRowId(const ReplRowKey& row, int32_t id) override;
+  [[nodiscard]] Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
   [[nodiscard]] Status CollectIds(const std::string& name, CIdSet* ids) override;
   [[nodiscard]] Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   [[nodiscard]] Status StreamChangedRows(ExchangeFileWriter& writer) override;
@@ -49,6 +52,7 @@ class COdbcReplTable final : public CReplTable {
   std::string id_column_;   // quoted VOREPL_ID of the resolved table
   std::string upd_column_;  // quoted VOREPL_UPD
   std::string key_list_;    // the quoted key columns of SetRowId
+  std::vector<std::string> key_columns_;  // each quoted, for SetRowIds
   // Whether each column of PrepareApply is binary.
   std::vector<bool> binary_;
   // The rows of OpenChangedRows stay open on query_ until streamed.
@@ -58,6 +62,10 @@ class COdbcReplTable final : public CReplTable {
   COdbcStatement insert_;
   COdbcStatement update_;
   COdbcStatement delete_;
+  // SetRowIds' statement, prepared for batches of set_ids_rows_ rows.
+  COdbcStatement set_ids_;
+  size_t set_ids_rows_ = 0;
+  std::vector<SQLINTEGER> new_ids_;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
   // The bound id parameters; each must stay put until its Execute.

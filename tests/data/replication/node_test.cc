@@ -12,6 +12,7 @@
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
 #include "data/id_index_reader.h"
+#include "data/repl_table.h"
 #include "data/replication/node_kinds.h"
 #include "data/replication/repl_node.h"
 #include "data/vo_db_exp.h"
@@ -100,6 +101,71 @@ TEST_P(NodeTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
   // Nothing lacks an id now: the counter stays.
   ASSERT_EQ(node_->Export(dir_.File("y.dat")), 0);
   EXPECT_EQ(node_->Counter("ITEMS"), 2);
+}
+
+// Ids are given many rows at a time: at every edge of a batch each row gets
+// the id of its place in the counter's block, a row of another database
+// keeps its id, and a key of two columns finds its rows as one of one does.
+TEST_P(NodeTest, RowsWithoutIdGetTheirIdsInOrderAcrossBatchEdges) {
+  db().Execute("CREATE TABLE pairs (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, VOREPL_ID INTEGER, VOREPL_UPD " +
+               db().TimestampType() + ", PRIMARY KEY (a, b))");
+  struct Case {
+    const char* table;
+    int rows;
+  };
+  const int batch = static_cast<int>(kIdBatchRows);
+  const Case cases[] = {{"items", 0},         {"items", 1},         {"items", batch},
+                        {"items", batch + 1}, {"items", 2 * batch + 50}, {"pairs", batch + 1}};
+  node_->Select("PAIRS");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.rows));
+    const std::string table = c.table;
+    const std::string counter = table == "items" ? "ITEMS" : "PAIRS";
+    db().Execute("DELETE FROM " + table);
+    node_->SetCounter(counter, 0);
+    std::string values;
+    for (int k = 1; k <= c.rows + 1; ++k) {
+      // The last row already has an id of database 02.
+      const std::string id = k == c.rows + 1 ? "9902" : "NULL";
+      values += (k > 1 ? ", (" : "(") + std::to_string(k) + ", '" + (table == "items" ? "n" : "b") +
+                std::to_string(k) + "', " + id + ", '2024-03-01 10:00:00')";
+    }
+    db().Execute("INSERT INTO " + table + " VALUES " + values);
+    ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
+    const std::string key = table == "items" ? "k" : "a";
+    std::vector<std::string> wrong;
+    for (const test::NodeRow& r : db().Query("SELECT " + key + ", VOREPL_ID FROM " + table)) {
+      const int k = std::stoi(*r[0]);
+      const std::string expected = k == c.rows + 1 ? "9902" : std::to_string(k * 100 + 7);
+      if (!r[1] || *r[1] != expected) wrong.push_back(*r[0] + " has " + (r[1] ? *r[1] : "NULL"));
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " rows with a wrong id, the first: " << wrong.front();
+    EXPECT_EQ(node_->Counter(counter), c.rows);
+  }
+}
+
+// A row refused in the middle of a batch after others were given ids: the
+// error names that row, and no row keeps an id given before it.
+TEST_P(NodeTest, ARowRefusedWhileIdsAreGivenIsNamedAndNoRowKeepsANewId) {
+  // The check refuses the 150th id only: a row in the second batch.
+  db().Execute("CREATE TABLE checked (k INTEGER PRIMARY KEY, VOREPL_ID INTEGER CHECK (VOREPL_ID IS NULL OR "
+               "VOREPL_ID <> 15007), VOREPL_UPD " + db().TimestampType() + ")");
+  std::string values;
+  for (int k = 1; k <= 250; ++k)
+    values += (k > 1 ? ", (" : "(") + std::to_string(k) + ", NULL, '2024-03-01 10:00:00')";
+  db().Execute("INSERT INTO checked VALUES " + values);
+  node_->Select("CHECKED");
+  try {
+    (void)node_->Export(dir_.File("x.dat"));
+    FAIL() << "no error";
+  } catch (const CvoDBExp& e) {
+    EXPECT_EQ(e.Code(), 11);
+    EXPECT_NE(e.Text().find("CHECKED"), std::string::npos) << e.Text();
+    EXPECT_NE(e.Text().find("\"150\""), std::string::npos) << e.Text();
+    EXPECT_NE(e.Text().find("15007"), std::string::npos) << e.Text();
+  }
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM checked WHERE VOREPL_ID IS NOT NULL"), "0");
+  EXPECT_FALSE(Exists(dir_.File("x.dat")));
 }
 
 // A counter lost with the registry store, or restored from an old copy,
