@@ -15,7 +15,7 @@ ensure_packages() {
 # Packages every build needs.
 KESTRUM_BUILD_PACKAGES=(build-essential clang cmake pkg-config git python3 libgtest-dev libgmock-dev googletest
   libbenchmark-dev libsqlite3-dev sqlite3 unixodbc unixodbc-dev odbcinst libsqliteodbc
-  odbc-postgresql libpq-dev libgcab-dev gcab cabextract libasound2-dev libwxgtk3.2-dev libglib2.0-dev
+  odbc-postgresql libpq-dev libgcab-dev gcab cabextract zlib1g-dev libasound2-dev libwxgtk3.2-dev libglib2.0-dev
   libx11-dev)
 # Services the tests start on loopback.
 KESTRUM_TEST_PACKAGES=(postgresql vsftpd procps ppp xvfb xauth imagemagick trayer samba gvfs

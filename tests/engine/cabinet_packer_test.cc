@@ -85,6 +85,8 @@ TEST(CabinetPacker, RoundTripsContentsThatCabextractAccepts) {
       {"empty", ""},
       {"short text", "VOREPL_ID;NAME\n1;one\n"},
       {"incompressible, several blocks", RandomBytes(200000, 7)},
+      {"exactly one block", RandomBytes(32768, 8)},
+      {"one byte past a block", std::string(32768, 'q') + "r"},
       {"compressible, many blocks", std::string(3000000, 'a') + "tail"},
   };
   for (const auto& [what, bytes] : cases) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/transport/mszip_cabinet_writer.h"
 #include "engine/transport/plain_name.h"
 #include "platform/status.h"
 
@@ -17,9 +18,11 @@ namespace kestrum {
 
 namespace {
 
-// The set id every cabinet of this system carries; the writer leaves it 0.
+// The set id every cabinet of this system carries.
 constexpr uint16_t kSetId = 12345;
-constexpr off_t kSetIdOffset = 0x20;
+// The file attributes a cabinet stores.
+constexpr uint16_t kAttributeReadOnly = 0x01;
+constexpr uint16_t kAttributeArchive = 0x20;
 
 struct GObjectUnref {
   void operator()(gpointer p) const { g_object_unref(p); }
@@ -91,16 +94,12 @@ GDateTime* StoredStamp(time_t mtime) {
   return stamp;
 }
 
-// Puts the system's set id into the written cabinet and flushes it to disk.
+// Flushes the written cabinet to disk before it takes its name.
 Status FinishCabinet(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return Status::FromErrno("open " + path, errno);
-  const unsigned char id[2] = {kSetId & 0xff, kSetId >> 8};
   Status st = Status::Ok();
-  if (::pwrite(fd, id, sizeof id, kSetIdOffset) != static_cast<ssize_t>(sizeof id))
-    st = Status::FromErrno("write " + path, errno);
-  else if (::fsync(fd) != 0)
-    st = Status::FromErrno("flush " + path, errno);
+  if (::fsync(fd) != 0) st = Status::FromErrno("flush " + path, errno);
   if (::close(fd) != 0 && st.ok()) st = Status::FromErrno("close " + path, errno);
   return st;
 }
@@ -124,44 +123,38 @@ Status Pack(const std::string& cabinetPath, const std::string& sourcePath, uint6
     return Status::Error(sourcePath + " is " + std::to_string(sb.st_size) + " bytes, more than the " +
                          std::to_string(limit) + " a cabinet may carry");
 
-  GRef<GFile> source(g_file_new_for_path(sourcePath.c_str()));
-  GRef<GCabFile> file(gcab_file_new_with_file(storedName.c_str(), source.get()));
-  GRef<GCabFolder> folder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
-  GErrorSlot err;
-  if (!gcab_folder_add_file(folder.get(), file.get(), FALSE, nullptr, err.out()))
-    return Status::Error("cannot read " + sourcePath + ": " + err.message());
-  // Adding the file stamps it with the file's own time and attributes.
+  uint16_t dosDate = 0, dosTime = 0;
   if (GDateTime* stamp = StoredStamp(sb.st_mtime)) {
-    gcab_file_set_date_time(file.get(), stamp);
+    dosDate = static_cast<uint16_t>((g_date_time_get_year(stamp) - 1980) << 9 | g_date_time_get_month(stamp) << 5 |
+                                    g_date_time_get_day_of_month(stamp));
+    dosTime = static_cast<uint16_t>(g_date_time_get_hour(stamp) << 11 | g_date_time_get_minute(stamp) << 5 |
+                                    g_date_time_get_second(stamp) / 2);
     g_date_time_unref(stamp);
   }
-  guint32 attributes = GCAB_FILE_ATTRIBUTE_ARCH;
-  if ((sb.st_mode & S_IWUSR) == 0) attributes |= GCAB_FILE_ATTRIBUTE_RDONLY;
-  gcab_file_set_attributes(file.get(), attributes);
-  GRef<GCabCabinet> cabinet(gcab_cabinet_new());
-  if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), err.out()))
-    return Status::Error("cannot make a cabinet of " + sourcePath + ": " + err.message());
+  CabinetEntry entry{storedName, static_cast<uint64_t>(sb.st_size), dosDate, dosTime, kAttributeArchive, kSetId};
+  if ((sb.st_mode & S_IWUSR) == 0) entry.attributes |= kAttributeReadOnly;
 
+  const int in = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Status::FromErrno("read " + sourcePath, errno);
   // Written under a scratch name and renamed, so the cabinet's name never
   // holds half a cabinet.
   std::string scratch;
-  GRef<GFileOutputStream> out;
-  for (int tries = 0; !out; ++tries) {
+  int out = -1;
+  for (int tries = 0; out < 0; ++tries) {
     scratch = cab.dir + ScratchName(cab.name);
-    GRef<GFile> f(g_file_new_for_path(scratch.c_str()));
-    out.reset(g_file_create(f.get(), G_FILE_CREATE_NONE, nullptr, err.out()));
-    if (!out && (tries == 10 || !g_error_matches(err.get(), G_IO_ERROR, G_IO_ERROR_EXISTS)))
-      return Status::Error("cannot create a cabinet in " + ShownDirectory(cab.dir) + ": " +
-                           err.message());
+    out = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && (tries == 10 || errno != EEXIST)) {
+      const int err = errno;
+      ::close(in);
+      return Status::FromErrno("cannot create a cabinet in " + ShownDirectory(cab.dir), err);
+    }
   }
-  Status st = Status::Ok();
-  if (!gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(out.get()), nullptr, nullptr,
-                                 nullptr, err.out()))
-    st = Status::Error("cannot write the cabinet " + cabinetPath + ": " + err.message());
-  GErrorSlot closeErr;
-  if (!g_output_stream_close(G_OUTPUT_STREAM(out.get()), nullptr, closeErr.out()) && st.ok())
-    st = Status::Error("cannot write the cabinet " + cabinetPath + ": " + closeErr.message());
-  out.reset();
+  Status st = WriteMszipCabinet(in, entry, out);
+  if (!st.ok())
+    st = Status::Error("cannot write the cabinet " + cabinetPath + " of " + sourcePath + ": " + st.message(),
+                       st.code());
+  ::close(in);
+  if (::close(out) != 0 && st.ok()) st = Status::FromErrno("close " + scratch, errno);
   if (st.ok()) st = FinishCabinet(scratch);
   if (st.ok() && ::rename(scratch.c_str(), cabinetPath.c_str()) != 0) {
     const int renameErrno = errno;
