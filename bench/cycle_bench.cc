@@ -283,9 +283,9 @@ RunFigures RunOnce(const BackEndRow& row, int rowIndex, int run, const std::stri
   return figures;
 }
 
-void RunRow(const BackEndRow& row, int rowIndex, const std::string& work) {
+void RunRow(const BackEndRow& row, int rowIndex, const std::string& work, int runCount) {
   std::vector<RunFigures> runs;
-  for (int run = 0; run < kRuns; ++run) runs.push_back(RunOnce(row, rowIndex, run, work));
+  for (int run = 0; run < runCount; ++run) runs.push_back(RunOnce(row, rowIndex, run, work));
   for (int c = 0; c < kChanges; ++c) {
     std::vector<double> total, send, receive, floor;
     for (const RunFigures& r : runs) {
@@ -366,6 +366,10 @@ int Main() {
   } else {
     std::printf("PostgreSQL: KESTRUM_TEST_PG_PORT is not set (scripts/bench starts a server); skipped\n");
   }
+  // KESTRUM_CYCLE_RUNS=1 takes one run instead of the median of three, for
+  // a profile.
+  const char* runsText = std::getenv("KESTRUM_CYCLE_RUNS");
+  const int runCount = runsText && std::atoi(runsText) >= 1 && std::atoi(runsText) <= kRuns ? std::atoi(runsText) : kRuns;
   // KESTRUM_CYCLE_ROWS="SQLite (ODBC)" runs only the rows named (comma-separated).
   const char* onlyRows = std::getenv("KESTRUM_CYCLE_ROWS");
   std::string only;
@@ -373,11 +377,11 @@ int Main() {
 
   std::printf("a cycle of %d changed rows of a 10-column table (primary key, unique VOREPL_ID), slave send to "
               "master receive through the engine; medians of %d runs on fresh databases\n",
-              kRows, kRuns);
+              kRows, runCount);
   try {
     for (size_t i = 0; i < rows.size(); ++i) {
       if (!only.empty() && only.find("," + rows[i].name + ",") == std::string::npos) continue;
-      RunRow(rows[i], static_cast<int>(i), work);
+      RunRow(rows[i], static_cast<int>(i), work, runCount);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());

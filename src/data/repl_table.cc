@@ -355,7 +355,7 @@ std::string KeyText(const ReplRowKey& row) {
     if (v.binary) {
       text += std::to_string(v.bytes.size()) + " bytes";
     } else {
-      text += "\"" + v.bytes.substr(0, 40) + (v.bytes.size() > 40 ? "...\"" : "\"");
+      text.append("\"").append(v.bytes, 0, 40).append(v.bytes.size() > 40 ? "...\"" : "\"");
     }
   }
   return "(" + text + ")";

@@ -162,25 +162,47 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   try {
     if (rows.empty()) return Status::Ok();
+    if (!sqlite_) {
+      char dbms[64] = {0};
+      SQLSMALLINT length = 0;
+      SQLGetInfo(database_.Handle(), SQL_DBMS_NAME, dbms, sizeof dbms, &length);
+      sqlite_ = std::string(dbms).starts_with("SQLite");
+    }
     if (set_ids_rows_ != rows.size()) {
-      // One CASE picks each row's id by its key; the WHERE lets the
-      // database find the rows by the key's index. A single key column is
-      // matched by IN, several by one condition per row.
-      std::string cases, where;
-      for (size_t r = 0; r < rows.size(); ++r) {
-        std::string match;
-        for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
-        cases += " WHEN " + match + " THEN ?";
-        if (key_columns_.size() == 1) {
-          where += r ? ", ?" : "?";
-        } else {
-          where += (r ? " OR (" : "(") + match + ")";
+      std::string match;
+      for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
+      if (*sqlite_) {
+        // Each row finds its key and id among the values by the key's index.
+        std::string tuple = "(";
+        for (size_t c = 0; c <= key_columns_.size(); ++c) tuple += c ? ", ?" : "?";
+        tuple += ")";
+        std::string values, join;
+        for (size_t r = 0; r < rows.size(); ++r) values += (r ? ", " : "") + tuple;
+        for (size_t c = 0; c < key_columns_.size(); ++c)
+          join += table_->sql_name() + "." + key_columns_[c] + " = v.column" + std::to_string(c + 1) + " AND ";
+        set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = v.column" +
+                             std::to_string(key_columns_.size() + 1) + " FROM (VALUES " + values + ") AS v WHERE " +
+                             join + "(" + table_->sql_name() + "." + id_column_ + " IS NULL OR " + table_->sql_name() +
+                             "." + id_column_ + " = 0)",
+                         COdbcStatement::kDriverDefault);
+      } else {
+        // One CASE picks each row's id by its key; the WHERE lets the
+        // database find the rows by the key's index. A single key column is
+        // matched by IN, several by one condition per row.
+        std::string cases, where;
+        for (size_t r = 0; r < rows.size(); ++r) {
+          cases += " WHEN " + match + " THEN ?";
+          if (key_columns_.size() == 1) {
+            where += r ? ", ?" : "?";
+          } else {
+            where += (r ? " OR (" : "(") + match + ")";
+          }
         }
+        if (key_columns_.size() == 1) where = key_columns_[0] + " IN (" + where + ")";
+        set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = CASE" + cases + " ELSE " +
+                             id_column_ + " END WHERE (" + where + ") AND " + WithoutId(),
+                         COdbcStatement::kDriverDefault);
       }
-      if (key_columns_.size() == 1) where = key_columns_[0] + " IN (" + where + ")";
-      set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = CASE" + cases + " ELSE " +
-                           id_column_ + " END WHERE (" + where + ") AND " + WithoutId(),
-                       COdbcStatement::kDriverDefault);
       set_ids_rows_ = rows.size();
     }
     new_ids_.assign(ids.begin(), ids.end());
@@ -195,7 +217,8 @@ Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<con
       at = bindKey(at, rows[r]);
       set_ids_.BindParameter(at++, SQL_INTEGER, &new_ids_[r], 0, 0, SQL_PARAM_INPUT);
     }
-    for (const ReplRowKey& row : rows) at = bindKey(at, row);
+    if (!*sqlite_)
+      for (const ReplRowKey& row : rows) at = bindKey(at, row);
     set_ids_.Execute();
     // Rows deleted or given an id meanwhile match nothing; more rows than
     // keys means some key is no key.

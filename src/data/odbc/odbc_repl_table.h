@@ -66,6 +66,10 @@ class COdbcReplTable final : public CReplTable {
   COdbcStatement set_ids_;
   size_t set_ids_rows_ = 0;
   std::vector<SQLINTEGER> new_ids_;
+  // Whether the database is SQLite, whose driver compiles a statement anew
+  // on every run: ids are then joined from a list of values rather than
+  // picked by a CASE, which costs a comparison per key for every row.
+  std::optional<bool> sqlite_;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
   // The bound id parameters; each must stay put until its Execute.
