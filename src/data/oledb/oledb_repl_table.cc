@@ -111,6 +111,14 @@ Status COleDbReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
   return Status::Ok();
 }
 
+Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
+  // One prepared statement per row for now; each is a round trip.
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (Status st = SetRowId(rows[r], ids[r]); !st.ok()) return st;
+  }
+  return Status::Ok();
+}
+
 Status COleDbReplTable::CollectIds(const std::string& name, CIdSet* ids) {
   if (Status st = Resolve(name); !st.ok()) return st;
   const std::string what = "ADO error in FetchDelIndex: reading the ids of table " + table_->name();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class COleDbReplTable final : public CReplTable {
  protected:
   Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   Status SetRowId(const ReplRowKey& row, int32_t id) override;
+  Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
   Status CollectIds(const std::string& name, CIdSet* ids) override;
   Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   Status StreamChangedRows(ExchangeFileWriter& writer) override;

@@ -161,7 +161,11 @@ TEST_P(NodeTest, ARowRefusedWhileIdsAreGivenIsNamedAndNoRowKeepsANewId) {
   } catch (const CvoDBExp& e) {
     EXPECT_EQ(e.Code(), 11);
     EXPECT_NE(e.Text().find("CHECKED"), std::string::npos) << e.Text();
-    EXPECT_NE(e.Text().find("\"150\""), std::string::npos) << e.Text();
+    // The row's key as the back-end found it: its key column, or its row
+    // address on a back-end that finds rows by address.
+    const size_t key = e.Text().find("key (");
+    ASSERT_NE(key, std::string::npos) << e.Text();
+    EXPECT_NE(e.Text().find("150", key), std::string::npos) << e.Text();
     EXPECT_NE(e.Text().find("15007"), std::string::npos) << e.Text();
   }
   EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM checked WHERE VOREPL_ID IS NOT NULL"), "0");
