@@ -1,9 +1,11 @@
 #include "data/oledb/oledb_repl_table.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/exchange_file_writer.h"
+#include "data/oledb/oledb_arrays.h"
 #include "data/oledb/oledb_types.h"
 #include "data/repl_columns.h"
 #include "data/table_list.h"
@@ -35,6 +37,7 @@ void COleDbReplTable::CloseTable() {
   for (const std::string& name : prepared_) session_.Unprepare(name);
   prepared_.clear();
   set_id_.clear();
+  set_ids_.clear();
   delete_.clear();
   lookup_.clear();
   insert_.clear();
@@ -101,6 +104,14 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
                                             "ReIndex: giving ids in table " + table_->name());
   if (!st.ok()) return st.status();
   set_id_ = *st;
+  Result<std::string> batch = PrepareStatement(
+      "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
+          " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
+          "WHERE kestrum_t.ctid = kestrum_v.address AND (kestrum_t." + id_column_ + " IS NULL OR kestrum_t." +
+          id_column_ + " = 0)",
+      "ReIndex: giving ids in table " + table_->name());
+  if (!batch.ok()) return batch.status();
+  set_ids_ = *batch;
   return keys;
 }
 
@@ -112,10 +123,21 @@ Status COleDbReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 }
 
 Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
-  // One prepared statement per row for now; each is a round trip.
+  if (rows.empty()) return Status::Ok();
+  // The batch's ids and row addresses, each bound as one array.
+  std::string addresses = "{";
   for (size_t r = 0; r < rows.size(); ++r) {
-    if (Status st = SetRowId(rows[r], ids[r]); !st.ok()) return st;
+    if (r) addresses += ',';
+    AppendPgArrayElement(rows[r].values.at(0).bytes, false, &addresses);
   }
+  addresses += '}';
+  Result<PgResult> done = session_.RunPrepared(
+      set_ids_, {OleDbParam::Text(PgIntArray(std::vector<int32_t>(ids.begin(), ids.end()))),
+                 OleDbParam::Text(addresses)});
+  if (!done.ok()) return Fault("ReIndex: giving ids in table " + table_->name(), done.status().message());
+  // A row address finds one row: more changed rows than given is impossible.
+  if (std::strtoul(PQcmdTuples(done->get()), nullptr, 10) > rows.size())
+    return Status::Error("giving ids in table " + table_->name() + " changed more rows than were given ids");
   return Status::Ok();
 }
 

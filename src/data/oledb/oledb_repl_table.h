@@ -63,7 +63,7 @@ class COleDbReplTable final : public CReplTable {
   std::vector<int32_t> import_types_;
   std::vector<std::string> import_names_;
   std::vector<std::string> prepared_;
-  std::string set_id_, delete_, lookup_, insert_, update_;
+  std::string set_id_, set_ids_, delete_, lookup_, insert_, update_;
   OleDbRowset rows_;
   bool row_ready_ = false;  // rows_ stands on a row not yet streamed
   std::string value_;
