@@ -6,6 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "engine/job/job.h"
 #include "gui_session.h"
 #include "platform/text_field.h"
+#include "support/scoped_env.h"
 #include "support/services.h"
 #include "support/test_databases.h"
 
@@ -392,6 +394,30 @@ TEST_F(DbPagesTest, TheSavedLinkExports) {
   EXPECT_NE(bytes.find("ALPHA"), std::string::npos);
   EXPECT_EQ(bytes.find("GAMMA"), std::string::npos);
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM ALPHA WHERE VOREPL_ID IS NULL"), "0") << "the row got its id";
+}
+
+// With no data source defined, "..." says so instead of offering an empty
+// list. (unixODBC reads its files once per process: this test runs in a
+// process of its own under ctest.)
+TEST(DbPagesAlone, NoOdbcDataSourceIsSaid) {
+  ASSERT_TRUE(test::StartGui());
+  const std::string dir = test::GuiHome() + "/no-odbc";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/odbc.ini").close();
+  std::ofstream(dir + "/odbcinst.ini").close();
+  test::ScopedEnv sys("ODBCSYSINI", dir);
+  test::ScopedEnv user("ODBCINI", dir + "/odbc.ini");
+  CJob job;
+  JobDbLinkModel model(job);
+  PropertySheetDialog sheet(nullptr, "User Job Properties");
+  auto* login = new DBLinkPropPage(sheet.Book(), model);
+  sheet.AddPage(login);
+  sheet.FinishLayout();
+  login->DataSource()->ChangeValue("Kept");
+  {
+    wxTEST_DIALOG(login->Choose(), ExpectMessage("No ODBC data source is defined."));
+  }
+  EXPECT_EQ(login->DataSource()->GetValue(), "Kept");
 }
 
 // The data-link dialog, driven inside the "..." of the login page: checks
