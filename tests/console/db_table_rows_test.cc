@@ -10,9 +10,9 @@ namespace {
 
 // A list written as "NAME" (ticked) and "name" (unticked), with a leading
 // "-" for a table that is not replicable; and back.
-std::vector<TableEntry> Parse(const std::vector<std::string>& spec) {
+std::vector<TableEntry> Parse(const std::vector<std::string>& written) {
   std::vector<TableEntry> tables;
-  for (const std::string& s : spec) {
+  for (const std::string& s : written) {
     const bool replicable = s[0] != '-';
     const std::string text = replicable ? s : s.substr(1);
     std::string upper = text;
