@@ -88,14 +88,13 @@ Status CDaoReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (rows.empty()) return Status::Ok();
   if (set_ids_rows_ != rows.size()) {
-    std::string cases, list;
-    for (size_t r = 0; r < rows.size(); ++r) {
-      cases += " WHEN ? THEN ?";
-      list += r ? ", ?" : "?";
-    }
-    if (Status st = set_ids_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ + " = CASE rowid" +
-                                                    cases + " ELSE " + id_column_ + " END WHERE rowid IN (" + list +
-                                                    ") AND " + without_id_);
+    // Each row finds its id among the values by its row id; a CASE would
+    // cost a comparison per key for every row.
+    std::string values;
+    for (size_t r = 0; r < rows.size(); ++r) values += r ? ", (?, ?)" : "(?, ?)";
+    if (Status st = set_ids_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ +
+                                                    " = v.column2 FROM (VALUES " + values + ") AS v WHERE " +
+                                                    sql_name_ + ".rowid = v.column1 AND " + without_id_);
         !st.ok())
       return Fault("giving ids in table " + table_->name, st);
     set_ids_rows_ = rows.size();
@@ -106,7 +105,6 @@ Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<cons
     set_ids_.BindInt(at++, std::stoll(rows[r].values.at(0).bytes));
     set_ids_.BindInt(at++, ids[r]);
   }
-  for (const ReplRowKey& row : rows) set_ids_.BindInt(at++, std::stoll(row.values.at(0).bytes));
   Result<bool> done = set_ids_.Step();
   if (!done.ok()) return Fault("giving ids in table " + table_->name, done.status());
   return Status::Ok();
