@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 #include "data/date_time_value.h"
 #include "data/exchange_file_reader.h"
@@ -455,37 +456,119 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
                     ", which is no id; table " + name + " is refused");
     }
   }
+  std::vector<int32_t> deleted;
   old_ids_.Reset();
   for (int32_t id = old_ids_.Next(); id != -1; id = old_ids_.Next()) {
-    if (int r = Check(DeleteById(id), what, 14); r != 0) return r;
-    ++statistics_.RowsDeleted;
+    deleted.push_back(id);
+    if (deleted.size() == kApplyBatchRows) {
+      if (int r = ApplyDeletions(deleted, what); r != 0) return r;
+      deleted.clear();
+    }
   }
+  if (int r = ApplyDeletions(deleted, what); r != 0) return r;
   if (columns_.empty()) return 0;
 
-  const char* format = TimeFormat();
+  // The rows go in batches: one lookup of their stored times, the decision
+  // here, then the inserts and updates of the batch. A batch never holds an
+  // id twice, so that a row repeated in the file meets the row its first
+  // occurrence left, as it would row by row.
+  std::vector<PendingRow> batch;
+  std::unordered_set<int32_t> inBatch;
   std::vector<ExchangeValue> row;
   ExchangeRowCursor rows = section_->Rows();
+  int64_t position = 0;
   while (rows.Next(&row)) {
     const int32_t id = *FileRowId(row[idIndex]);
-    Result<std::optional<std::string>> stored = FindUpdateTime(id);
-    if (int r = Check(stored.status(), what, 14); r != 0) return r;
+    if (!inBatch.insert(id).second || batch.size() == kApplyBatchRows) {
+      if (int r = ApplyBatch(name, batch, updIndex, what); r != 0) return r;
+      batch.clear();
+      inBatch.clear();
+      inBatch.insert(id);
+    }
+    batch.push_back({++position, {id, row}});
+  }
+  return ApplyBatch(name, batch, updIndex, what);
+}
+
+int CReplTable::ApplyDeletions(const std::vector<int32_t>& ids, const std::string& what) {
+  if (ids.empty()) return 0;
+  if (int r = Check(SetSavepoint(), what, 14); r != 0) return r;
+  Status st = DeleteRows(ids);
+  if (!st.ok()) {
+    // Again id by id, to name the one that cannot be deleted.
+    if (!RollbackToSavepoint().ok()) return Check(st, what, 14);
+    for (int32_t id : ids) {
+      if (int r = Check(DeleteRows({id}), what + "the row with VOREPL_ID " + std::to_string(id) +
+                                              " cannot be deleted: ", 14);
+          r != 0)
+        return r;
+    }
+  }
+  if (int r = Check(ReleaseSavepoint(), what, 14); r != 0) return r;
+  // Counted per id received, whether a row had it or not.
+  statistics_.RowsDeleted += static_cast<int>(ids.size());
+  return 0;
+}
+
+int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& batch, int updIndex,
+                           const std::string& what) {
+  if (batch.empty()) return 0;
+  std::vector<int32_t> ids;
+  ids.reserve(batch.size());
+  for (const PendingRow& p : batch) ids.push_back(p.row.id);
+  std::unordered_map<int32_t, std::string> stored;
+  if (int r = Check(FindUpdateTimes(ids, &stored), what, 14); r != 0) return r;
+
+  const char* format = TimeFormat();
+  std::vector<ApplyRow> inserts;
+  std::vector<ApplyRow> updates;
+  // In file order, what each row of the batch does: true to insert, false
+  // to update; rows passed over are left out.
+  std::vector<std::pair<const PendingRow*, bool>> order;
+  std::vector<int32_t>& noted = noted_ids_[name];
+  for (const PendingRow& p : batch) {
     // Every row of the file is present once this import is committed,
     // whether it was inserted, updated or already there: each id is noted
     // for the id index, so that an import run again after a crash (which
     // inserts nothing) still gets them there.
-    noted_ids_[name].push_back(id);
-    if (!stored->has_value()) {
-      if (int r = Check(InsertRow(row), what, 14); r != 0) return r;
-      ++statistics_.RowsInserted;
+    noted.push_back(p.row.id);
+    auto found = stored.find(p.row.id);
+    if (found == stored.end()) {
+      inserts.push_back(p.row);
+      order.emplace_back(&p, true);
       continue;
     }
     // A stored time that is NULL reads as empty: any valid time is later.
-    const CDateTimeValue storedTime(stored->value().c_str(), format);
-    const std::string incoming = row[updIndex] ? FileTimeText(*row[updIndex]) : std::string();
+    const CDateTimeValue storedTime(found->second.c_str(), format);
+    const ExchangeValue& upd = p.row.values[updIndex];
+    const std::string incoming = upd ? FileTimeText(*upd) : std::string();
     if (!CDateTimeValue(incoming.c_str(), format).IsLaterThan(storedTime)) continue;
-    if (int r = Check(UpdateRow(row, id), what, 14); r != 0) return r;
-    ++statistics_.RowsUpdated;
+    updates.push_back(p.row);
+    order.emplace_back(&p, false);
   }
+  if (inserts.empty() && updates.empty()) return 0;
+
+  if (int r = Check(SetSavepoint(), what, 14); r != 0) return r;
+  Status st = inserts.empty() ? Status::Ok() : InsertRows(inserts);
+  if (st.ok() && !updates.empty()) st = UpdateRows(updates);
+  if (!st.ok()) {
+    // Undone and applied again row by row in file order: the row that
+    // fails is named, and rows that only clash in the batch's order (an
+    // insert taking a unique value an update frees) apply as they would
+    // one by one.
+    // A back-end that cannot return to the savepoint fails the table with
+    // the batch's own error; the import's rollback undoes it all.
+    if (!RollbackToSavepoint().ok()) return Check(st, what, 14);
+    for (const auto& [p, insert] : order) {
+      const std::string which = "row " + std::to_string(p->position) + " of the file (VOREPL_ID " +
+                                std::to_string(p->row.id) + ") cannot be " + (insert ? "inserted" : "updated") + ": ";
+      Status one = insert ? InsertRows({p->row}) : UpdateRows({p->row});
+      if (int r = Check(one, what + which, 14); r != 0) return r;
+    }
+  }
+  if (int r = Check(ReleaseSavepoint(), what, 14); r != 0) return r;
+  statistics_.RowsInserted += static_cast<int>(inserts.size());
+  statistics_.RowsUpdated += static_cast<int>(updates.size());
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/exchange_file_reader.h"
@@ -43,6 +44,16 @@ struct ReplRowKey {
   };
   std::vector<Value> values;
 };
+
+// One row of an import for InsertRows and UpdateRows: its VOREPL_ID and
+// one value per column of the section, pointing into the exchange file.
+struct ApplyRow {
+  int32_t id = 0;
+  std::vector<ExchangeValue> values;
+};
+
+// Rows an import looks up and writes at a time.
+inline constexpr size_t kApplyBatchRows = 5000;
 
 // Writes one table's section of an exchange file and applies one section
 // back, keeps the id index, and hands out new VOREPL_IDs. The base owns the
@@ -156,15 +167,27 @@ class CReplTable {
   // A file's VOREPL_UPD value that IsOwnTimeText accepted, as a text in
   // TimeFormat(); by default the value is that text.
   virtual std::string FileTimeText(std::string_view value) const { return std::string(value); }
-  // Deletes the rows whose VOREPL_ID is `id` (none is no failure).
-  [[nodiscard]] virtual Status DeleteById(int32_t id) = 0;
-  // The stored VOREPL_UPD of the row with VOREPL_ID `id` as text (empty
-  // when NULL); nullopt when there is no such row.
-  [[nodiscard]] virtual Result<std::optional<std::string>> FindUpdateTime(int32_t id) = 0;
-  // Inserts `row` (one value per column of PrepareApply).
-  [[nodiscard]] virtual Status InsertRow(const std::vector<ExchangeValue>& row) = 0;
-  // Overwrites the row with VOREPL_ID `id` with `row`.
-  [[nodiscard]] virtual Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) = 0;
+  // The rows of an import come in batches of at most kApplyBatchRows, no
+  // id twice in one batch; a back-end may split a batch into statements
+  // of its own size. Deletes every row whose VOREPL_ID is one of `ids`
+  // (an id without a row is no failure).
+  [[nodiscard]] virtual Status DeleteRows(const std::vector<int32_t>& ids) = 0;
+  // The stored VOREPL_UPD, as text (empty when NULL), of every row whose
+  // VOREPL_ID is one of `ids`, into *times by id; an id without a row is
+  // left out.
+  [[nodiscard]] virtual Status FindUpdateTimes(const std::vector<int32_t>& ids,
+                                               std::unordered_map<int32_t, std::string>* times) = 0;
+  // Inserts `rows` (each one value per column of PrepareApply).
+  [[nodiscard]] virtual Status InsertRows(const std::vector<ApplyRow>& rows) = 0;
+  // Overwrites the row with VOREPL_ID row.id with row.values, for each of `rows`.
+  [[nodiscard]] virtual Status UpdateRows(const std::vector<ApplyRow>& rows) = 0;
+  // Inside the import's transaction: marks a point to return to, returns
+  // there (undoing every change since, the mark kept), or forgets the mark
+  // (keeping the changes). A failed batch is undone this way and applied
+  // again row by row, to name the row that fails.
+  [[nodiscard]] virtual Status SetSavepoint() = 0;
+  [[nodiscard]] virtual Status RollbackToSavepoint() = 0;
+  [[nodiscard]] virtual Status ReleaseSavepoint() = 0;
 
   // Frees what the primitives hold for the current table (statements,
   // open rows); called after every table and by Close.
@@ -184,6 +207,14 @@ class CReplTable {
   int OpenEx(const std::string& name, const std::string& since);
   int TableToFileEx();
   int FileToTableEx(const std::string& name, int idIndex, int updIndex);
+  // The parts of FileToTableEx: the deletions of `ids`, and one batch of
+  // rows (each with its position in the section, from 1).
+  int ApplyDeletions(const std::vector<int32_t>& ids, const std::string& what);
+  struct PendingRow {
+    int64_t position;
+    ApplyRow row;
+  };
+  int ApplyBatch(const std::string& name, std::vector<PendingRow>& batch, int updIndex, const std::string& what);
   // Appends current_ids_ to the new id index as the block of `name`.
   int WriteIdIndex(const std::string& name);
   // Loads the ids of `name` from the id index of the last export into

@@ -1,5 +1,6 @@
 #include "data/dao/dao_repl_table.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "data/dao/dao_value_codec.h"
@@ -15,6 +16,12 @@ namespace {
 // How VOREPL_UPD texts of type 1 are read when an incoming row meets a stored one.
 constexpr char kTimeFormat[] = "MM/DD/YYYY HH:mm:ss";
 
+// Rows of one multi-row INSERT, parameters of one statement at most, and
+// ids of one IN list.
+constexpr size_t kValuesRows = 100;
+constexpr size_t kMaxParameters = 4000;
+constexpr size_t kIdChunk = 500;
+
 }  // namespace
 
 CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics)
@@ -23,7 +30,8 @@ CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transacti
 CDaoReplTable::~CDaoReplTable() { CloseTable(); }
 
 void CDaoReplTable::CloseTable() {
-  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_}) st->Finalize();
+  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_, &tail_})
+    st->Finalize();
   set_ids_rows_ = 0;
   table_.reset();
   types_.clear();
@@ -173,35 +181,21 @@ Status CDaoReplTable::PrepareApply(const std::string& name, const std::vector<Ex
   if (Status st = Resolve(name); !st.ok()) return st;
   // Every column of the file must be a field of the table: only the
   // definition's names, quoted, reach a statement.
-  std::vector<std::string> targets;
   types_.clear();
+  column_list_.clear();
+  assignments_.clear();
   for (const ExchangeColumn& column : columns) {
     const int at = table_->FindField(column.name);
     if (at < 0)
       return Status::Error("table " + table_->name + " has no column " + column.name +
                            ", which the exchange file carries");
-    targets.push_back(QuoteDaoName(table_->fields[at].name));
+    const std::string target = QuoteDaoName(table_->fields[at].name);
+    column_list_ += (types_.empty() ? "" : ", ") + target;
+    assignments_ += (types_.empty() ? "" : ", ") + target + " = ?";
     types_.push_back(table_->fields[at].type);
   }
-  CDaoDatabase& db = database_;
-  const std::string byId = " WHERE " + id_column_ + " = ?";
-  if (Status st = delete_.Prepare(db, "DELETE FROM " + sql_name_ + byId); !st.ok())
-    return Fault("deleting rows of table " + table_->name, st);
-  if (columns.empty()) return Status::Ok();
-  std::string columnList, marks, assignments;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    columnList += (i ? ", " : "") + targets[i];
-    marks += i ? ", ?" : "?";
-    assignments += (i ? ", " : "") + targets[i] + " = ?";
-  }
-  const std::string what = "applying the rows of table " + table_->name;
-  if (Status st = lookup_.Prepare(db, "SELECT " + upd_column_ + " FROM " + sql_name_ + byId); !st.ok())
-    return Fault(what, st);
-  if (Status st = insert_.Prepare(db, "INSERT INTO " + sql_name_ + " (" + columnList + ") VALUES (" + marks + ")");
-      !st.ok())
-    return Fault(what, st);
-  if (Status st = update_.Prepare(db, "UPDATE " + sql_name_ + " SET " + assignments + byId); !st.ok())
-    return Fault(what, st);
+  values_rows_ = types_.empty() ? 1 : std::clamp<size_t>(kMaxParameters / types_.size(), 1, kValuesRows);
+  for (DaoStatement* st : {&delete_, &lookup_, &insert_, &update_, &tail_}) st->Finalize();
   return Status::Ok();
 }
 
@@ -209,43 +203,101 @@ bool CDaoReplTable::IsOwnTimeText(std::string_view text) const { return IsDaoTim
 
 const char* CDaoReplTable::TimeFormat() const { return kTimeFormat; }
 
-Status CDaoReplTable::DeleteById(int32_t id) {
-  delete_.Reset();
-  delete_.BindInt(1, id);
-  Result<bool> done = delete_.Step();
-  if (!done.ok()) return Fault("deleting rows of table " + table_->name, done.status());
+Status CDaoReplTable::RunIdChunks(const std::vector<int32_t>& ids, DaoStatement& full, const std::string& head,
+                                  const std::string& what, const std::function<Status(DaoStatement&)>& each) {
+  for (size_t at = 0; at < ids.size(); at += kIdChunk) {
+    const size_t n = std::min(kIdChunk, ids.size() - at);
+    DaoStatement& st = n == kIdChunk ? full : tail_;
+    if (n != kIdChunk || !st.IsPrepared()) {
+      std::string marks;
+      for (size_t i = 0; i < n; ++i) marks += i ? ", ?" : "?";
+      if (Status prepared = st.Prepare(database_, head + " IN (" + marks + ")"); !prepared.ok())
+        return Fault(what, prepared);
+    }
+    st.Reset();
+    for (size_t i = 0; i < n; ++i) st.BindInt(static_cast<int>(i) + 1, ids[at + i]);
+    if (Status done = each(st); !done.ok()) return done;
+  }
   return Status::Ok();
 }
 
-Result<std::optional<std::string>> CDaoReplTable::FindUpdateTime(int32_t id) {
-  lookup_.Reset();
-  lookup_.BindInt(1, id);
-  Result<bool> row = lookup_.Step();
-  if (!row.ok()) return Fault("applying the rows of table " + table_->name, row.status());
-  if (!*row) return std::optional<std::string>();
-  // Compared in the layout the file carries, as the export writes it.
-  std::string time;
-  if (!FormatDaoValue(lookup_, 0, kDaoDate, &time)) time.clear();
-  lookup_.Reset();
-  return std::optional<std::string>(std::move(time));
+Status CDaoReplTable::DeleteRows(const std::vector<int32_t>& ids) {
+  const std::string what = "deleting rows of table " + table_->name;
+  return RunIdChunks(ids, delete_, "DELETE FROM " + sql_name_ + " WHERE " + id_column_, what,
+                     [&](DaoStatement& st) -> Status {
+                       Result<bool> done = st.Step();
+                       return done.ok() ? Status::Ok() : Fault(what, done.status());
+                     });
 }
 
-Status CDaoReplTable::InsertRow(const std::vector<ExchangeValue>& row) {
-  insert_.Reset();
-  for (size_t i = 0; i < types_.size(); ++i) BindDaoValue(insert_, static_cast<int>(i) + 1, row[i], types_[i]);
-  Result<bool> done = insert_.Step();
-  if (!done.ok()) return Fault("inserting a row into table " + table_->name, done.status());
+Status CDaoReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
+                                      std::unordered_map<int32_t, std::string>* times) {
+  const std::string what = "applying the rows of table " + table_->name;
+  return RunIdChunks(ids, lookup_, "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + sql_name_ + " WHERE " + id_column_,
+                     what, [&](DaoStatement& st) -> Status {
+                       for (;;) {
+                         Result<bool> row = st.Step();
+                         if (!row.ok()) return Fault(what, row.status());
+                         if (!*row) return Status::Ok();
+                         // Compared in the layout the file carries, as the export writes it.
+                         std::string time;
+                         if (!FormatDaoValue(st, 1, kDaoDate, &time)) time.clear();
+                         (*times)[static_cast<int32_t>(st.ColumnInt(0))] = std::move(time);
+                       }
+                     });
+}
+
+Status CDaoReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
+  const size_t width = types_.size();
+  std::string row = "(";
+  for (size_t i = 0; i < width; ++i) row += i ? ", ?" : "?";
+  row += ")";
+  for (size_t at = 0; at < rows.size(); at += values_rows_) {
+    const size_t n = std::min(values_rows_, rows.size() - at);
+    DaoStatement& st = n == values_rows_ ? insert_ : tail_;
+    if (n != values_rows_ || !st.IsPrepared()) {
+      std::string text = "INSERT INTO " + sql_name_ + " (" + column_list_ + ") VALUES ";
+      for (size_t r = 0; r < n; ++r) text += (r ? ", " : "") + row;
+      if (Status prepared = st.Prepare(database_, text); !prepared.ok())
+        return Fault("inserting rows into table " + table_->name, prepared);
+    }
+    st.Reset();
+    for (size_t r = 0; r < n; ++r)
+      for (size_t i = 0; i < width; ++i)
+        BindDaoValue(st, static_cast<int>(r * width + i) + 1, rows[at + r].values[i], types_[i]);
+    Result<bool> done = st.Step();
+    if (!done.ok()) return Fault("inserting rows into table " + table_->name, done.status());
+  }
   return Status::Ok();
 }
 
-Status CDaoReplTable::UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) {
-  update_.Reset();
+Status CDaoReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
+  // Row by row on one prepared statement: in the database's own process an
+  // update by an indexed id costs no more than its share of a joined one.
+  if (!update_.IsPrepared()) {
+    if (Status st = update_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + assignments_ + " WHERE " +
+                                                   id_column_ + " = ?");
+        !st.ok())
+      return Fault("updating rows of table " + table_->name, st);
+  }
   const int count = static_cast<int>(types_.size());
-  for (int i = 0; i < count; ++i) BindDaoValue(update_, i + 1, row[i], types_[i]);
-  update_.BindInt(count + 1, id);
-  Result<bool> done = update_.Step();
-  if (!done.ok()) return Fault("updating a row of table " + table_->name, done.status());
+  for (const ApplyRow& row : rows) {
+    update_.Reset();
+    for (int i = 0; i < count; ++i) BindDaoValue(update_, i + 1, row.values[i], types_[i]);
+    update_.BindInt(count + 1, row.id);
+    Result<bool> done = update_.Step();
+    if (!done.ok()) return Fault("updating a row of table " + table_->name, done.status());
+  }
   return Status::Ok();
 }
+
+Status CDaoReplTable::RunSavepoint(const char* sql) {
+  Status st = database_.Execute(sql);
+  return st.ok() ? st : Fault(std::string("running ") + sql, st);
+}
+
+Status CDaoReplTable::SetSavepoint() { return RunSavepoint("SAVEPOINT kestrum_apply"); }
+Status CDaoReplTable::RollbackToSavepoint() { return RunSavepoint("ROLLBACK TO SAVEPOINT kestrum_apply"); }
+Status CDaoReplTable::ReleaseSavepoint() { return RunSavepoint("RELEASE SAVEPOINT kestrum_apply"); }
 
 }  // namespace kestrum

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,13 @@ class CDaoReplTable final : public CReplTable {
   Status PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) override;
   bool IsOwnTimeText(std::string_view text) const override;
   const char* TimeFormat() const override;
-  Status DeleteById(int32_t id) override;
-  Result<std::optional<std::string>> FindUpdateTime(int32_t id) override;
-  Status InsertRow(const std::vector<ExchangeValue>& row) override;
-  Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) override;
+  Status DeleteRows(const std::vector<int32_t>& ids) override;
+  Status FindUpdateTimes(const std::vector<int32_t>& ids, std::unordered_map<int32_t, std::string>* times) override;
+  Status InsertRows(const std::vector<ApplyRow>& rows) override;
+  Status UpdateRows(const std::vector<ApplyRow>& rows) override;
+  Status SetSavepoint() override;
+  Status RollbackToSavepoint() override;
+  Status ReleaseSavepoint() override;
   void CloseTable() override;
 
  private:
@@ -60,10 +65,20 @@ class CDaoReplTable final : public CReplTable {
   DaoStatement set_ids_;
   size_t set_ids_rows_ = 0;
   std::string without_id_;  // the condition of a row without id
+  // Import: statements of a whole chunk are prepared once per table and
+  // run again; a shorter last chunk is prepared on tail_.
+  // Runs `head` IN (ids) `rest` for `ids`, chunk by chunk, `each` after each run.
+  Status RunIdChunks(const std::vector<int32_t>& ids, DaoStatement& full, const std::string& head,
+                     const std::string& what, const std::function<Status(DaoStatement&)>& each);
+  Status RunSavepoint(const char* sql);
+  std::string column_list_;  // the quoted columns of PrepareApply
+  std::string assignments_;  // column = ?, for each of them
+  size_t values_rows_ = 1;   // rows of one multi-row INSERT
   DaoStatement delete_;
   DaoStatement lookup_;
   DaoStatement insert_;
   DaoStatement update_;
+  DaoStatement tail_;
 };
 
 }  // namespace kestrum

@@ -1,8 +1,47 @@
 #include "data/odbc/odbc_database.h"
 
+#include <odbcinst.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "data/odbc/odbc_diagnostic.h"
 
 namespace kestrum {
+
+namespace {
+
+// Item `key` of data source `dsn` in the ODBC configuration; empty when
+// it has none.
+std::string DataSourceItem(const std::string& dsn, const char* key) {
+  char value[512] = {0};
+  SQLGetPrivateProfileString(dsn.c_str(), key, "", value, sizeof value, "odbc.ini");
+  return value;
+}
+
+// True when `driver` (a driver's name in odbcinst.ini, or its library's
+// path) is the PostgreSQL driver.
+bool IsPostgresDriver(const std::string& driver) {
+  std::string library = driver;
+  if (driver.find('/') == std::string::npos) {
+    char path[512] = {0};
+    SQLGetPrivateProfileString(driver.c_str(), "Driver", "", path, sizeof path, "odbcinst.ini");
+    library = path;
+  }
+  const size_t slash = library.rfind('/');
+  return library.compare(slash == std::string::npos ? 0 : slash + 1, 8, "psqlodbc") == 0;
+}
+
+// `value` as a value of a connection string: between braces when it holds
+// a separator; nullopt when it cannot be written there at all.
+std::optional<std::string> ConnectValue(const std::string& value) {
+  if (value.find('}') != std::string::npos) return std::nullopt;
+  if (value.find_first_of(";{= ") == std::string::npos) return value;
+  return "{" + value + "}";
+}
+
+}  // namespace
 
 COdbcDatabase::~COdbcDatabase() { Disconnect(); }
 
@@ -28,9 +67,33 @@ int COdbcDatabase::Connect(const char* dataSource, const char* user, const char*
   }
   SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
   SQLSetConnectAttr(connection_, SQL_ATTR_ODBC_CURSORS, reinterpret_cast<SQLPOINTER>(SQL_CUR_USE_IF_NEEDED), 0);
-  SQLRETURN rc = SQLConnect(connection_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dataSource ? dataSource : "")),
-                            SQL_NTS, reinterpret_cast<SQLCHAR*>(const_cast<char*>(user ? user : "")), SQL_NTS,
-                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(secret.c_str())), SQL_NTS);
+  const std::string source = dataSource ? dataSource : "";
+  const std::string login = user ? user : "";
+  // Inside our transactions, which are all-or-nothing, the PostgreSQL
+  // driver's savepoint around every statement doubles each statement's
+  // round trips and would swallow the savepoints we set ourselves. A
+  // Protocol item the data source has is the user's choice and stays.
+  std::optional<std::string> connectString;
+  savepoints_hold_ = true;
+  if (IsPostgresDriver(DataSourceItem(source, "Driver"))) {
+    const std::string protocol = DataSourceItem(source, "Protocol");
+    savepoints_hold_ = protocol.size() >= 2 && protocol.compare(protocol.size() - 2, 2, "-0") == 0;
+    const std::optional<std::string> d = ConnectValue(source), u = ConnectValue(login), p = ConnectValue(secret);
+    if (protocol.empty() && d && u && p) {
+      connectString = "DSN=" + *d + ";UID=" + *u + ";PWD=" + *p + ";Protocol=7.4-0";
+      savepoints_hold_ = true;
+    }
+  }
+  SQLRETURN rc;
+  if (connectString) {
+    rc = SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(connectString->data()), SQL_NTS, nullptr,
+                          0, nullptr, SQL_DRIVER_NOPROMPT);
+    std::fill(connectString->begin(), connectString->end(), '\0');
+  } else {
+    rc = SQLConnect(connection_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(source.c_str())), SQL_NTS,
+                    reinterpret_cast<SQLCHAR*>(const_cast<char*>(login.c_str())), SQL_NTS,
+                    reinterpret_cast<SQLCHAR*>(const_cast<char*>(secret.c_str())), SQL_NTS);
+  }
   if (!SQL_SUCCEEDED(rc)) {
     connect_error_ = MaskSecret(ReadDiagnostic(SQL_HANDLE_DBC, connection_).message, secret);
     if (connect_error_.empty()) connect_error_ = "the driver gave no reason";

@@ -19,6 +19,9 @@ class COdbcDatabase final {
 
   // Connects to the data source `dataSource` as `user`: 1 when connected, 0
   // when not (ConnectError() then says why). Autocommit is on afterwards.
+  // A data source of the PostgreSQL driver without a Protocol item of its
+  // own is told to leave failed statements to us (Protocol=7.4-0): no
+  // savepoint of its own around every statement.
   int Connect(const char* dataSource, const char* user, const char* password);
   // Frees the handles; safe to call when not connected.
   void Disconnect();
@@ -43,6 +46,12 @@ class COdbcDatabase final {
   // transaction call), empty when there is none.
   std::string LastError() const;
 
+  // True when a savepoint that we set survives the statements after it
+  // until we release it: false for the PostgreSQL driver when a Protocol
+  // item of the data source has it wrap statements in savepoints of its own
+  // or roll a whole transaction back at a failure.
+  bool SavepointsHold() const { return savepoints_hold_; }
+
   // The character the driver quotes identifiers with; empty when it has none.
   std::string IdentifierQuote() const;
 
@@ -53,6 +62,7 @@ class COdbcDatabase final {
   int cursor_counter_ = 0;
   std::recursive_mutex lock_;
   bool owns_handles_ = false;
+  bool savepoints_hold_ = true;
   std::string connect_error_;
 };
 

@@ -1,6 +1,8 @@
 #include "data/odbc/odbc_repl_table.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
@@ -17,6 +19,16 @@ namespace {
 // How VOREPL_UPD texts are written by the drivers and read when an incoming
 // row meets a stored one.
 constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
+
+// Rows of one multi-row INSERT, parameters of one statement at most, and
+// ids of one IN list.
+constexpr size_t kValuesRows = 100;
+constexpr size_t kMaxParameters = 4000;
+constexpr size_t kIdChunk = 500;
+
+// The savepoint of a batch: set, returned to, released.
+constexpr const char* kSavepointSql[] = {"SAVEPOINT kestrum_apply", "ROLLBACK TO SAVEPOINT kestrum_apply",
+                                         "RELEASE SAVEPOINT kestrum_apply"};
 
 // Binds `value` (nullopt: NULL) as parameter `index`: raw bytes for a
 // binary column, else character data of its length.
@@ -35,14 +47,19 @@ Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 
 COdbcReplTable::COdbcReplTable(COdbcDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics)
     : CReplTable(transactions, statistics), database_(database) {
-  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_, &set_ids_})
-    st->Attach(&database_, true);
+  for (COdbcStatement* st : AllStatements()) st->Attach(&database_, true);
 }
 
 COdbcReplTable::~COdbcReplTable() { CloseTable(); }
 
+std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
+  return {&query_,  &command_, &set_ids_, &lookup_, &delete_,       &insert_,       &stage_,       &stage_clear_,
+          &update_, &tail_,    &insert_one_, &update_one_, &savepoint_[0], &savepoint_[1], &savepoint_[2]};
+}
+
 void COdbcReplTable::CloseTable() {
-  for (COdbcStatement* st : {&query_, &command_, &lookup_, &insert_, &update_, &delete_, &set_ids_}) st->Close();
+  DropStaging();
+  for (COdbcStatement* st : AllStatements()) st->Close();
   set_ids_rows_ = 0;
   table_.reset();
   binary_.clear();
@@ -299,8 +316,9 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
     const OdbcTableInfo* table = *resolved;
     // Every column of the file must be one of the table's: only the
     // catalogue's names, quoted, reach a statement.
-    std::vector<std::string> targets;
     binary_.clear();
+    column_list_.clear();
+    assignments_.clear();
     for (const ExchangeColumn& column : columns) {
       int at = table->FindColumn(column.name);
       if (at < 0)
@@ -309,28 +327,30 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
       if (table->columns()[at].generated)
         return Status::Error("the column " + column.name + " of table " + table->name() +
                              " is generated, but the exchange file carries values for it");
-      targets.push_back(table->SqlColumn(column.name));
+      const std::string target = table->SqlColumn(column.name);
+      column_list_ += (binary_.empty() ? "" : ", ") + target;
+      assignments_ += (binary_.empty() ? "" : ", ") + target + " = s." + target;
       binary_.push_back(IsBinaryType(table->columns()[at].type));
     }
-    delete_.Prepare("DELETE FROM " + table->sql_name() + " WHERE " + id_column_ + " = ?",
-                    COdbcStatement::kDriverDefault);
-    delete_.BindParameter(0, SQL_INTEGER, &delete_id_, 0, 0, SQL_PARAM_INPUT);
-    if (columns.empty()) return Status::Ok();
-
-    std::string columnList, marks, assignments;
-    for (size_t i = 0; i < targets.size(); ++i) {
-      columnList += (i ? ", " : "") + targets[i];
-      marks += i ? ", ?" : "?";
-      assignments += (i ? ", " : "") + targets[i] + " = ?";
-    }
-    lookup_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table->sql_name() + " WHERE " +
-                        id_column_ + " = ?",
-                    COdbcStatement::kDriverDefault);
-    lookup_.BindParameter(0, SQL_INTEGER, &lookup_id_, 0, 0, SQL_PARAM_INPUT);
-    insert_.Prepare("INSERT INTO " + table->sql_name() + " (" + columnList + ") VALUES (" + marks + ")",
-                    COdbcStatement::kDriverDefault);
-    update_.Prepare("UPDATE " + table->sql_name() + " SET " + assignments + " WHERE " + id_column_ + " = ?",
-                    COdbcStatement::kDriverDefault);
+    // Drivers and databases limit the parameters of one statement; a wide
+    // table gets fewer rows per INSERT.
+    values_rows_ = binary_.empty() ? 1 : std::clamp<size_t>(kMaxParameters / binary_.size(), 1, kValuesRows);
+    ids_.assign(kIdChunk, 0);
+    // Prepared now, while the transaction is sound: after a failed batch
+    // the PostgreSQL driver cannot set up new statements until the
+    // savepoint is returned to, and the row-by-row retry uses these.
+    for (int step = 0; step < 3 && database_.SavepointsHold(); ++step)
+      savepoint_[step].Prepare(kSavepointSql[step], COdbcStatement::kDriverDefault);
+    if (binary_.empty()) return Status::Ok();
+    std::string marks;
+    for (size_t i = 0; i < binary_.size(); ++i) marks += i ? ", ?" : "?";
+    insert_one_.Prepare("INSERT INTO " + table->sql_name() + " (" + column_list_ + ") VALUES (" + marks + ")",
+                        COdbcStatement::kDriverDefault);
+    std::string assignments;
+    for (size_t i = 0; i < columns.size(); ++i)
+      assignments += (i ? ", " : "") + table->SqlColumn(columns[i].name) + " = ?";
+    update_one_.Prepare("UPDATE " + table->sql_name() + " SET " + assignments + " WHERE " + id_column_ + " = ?",
+                        COdbcStatement::kDriverDefault);
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
@@ -355,51 +375,159 @@ bool COdbcReplTable::IsOwnTimeText(std::string_view text) const {
   return (text[10] == ' ' || text[10] == 'T') && matches(text.substr(11), "00:00:00");
 }
 
-Status COdbcReplTable::DeleteById(int32_t id) {
+void COdbcReplTable::RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement& full, const std::string& head,
+                                 const std::string& rest, const std::function<void(COdbcStatement&)>& each) {
+  auto text = [&](size_t n) {
+    std::string marks;
+    for (size_t i = 0; i < n; ++i) marks += i ? ", ?" : "?";
+    return head + " IN (" + marks + ")" + rest;
+  };
+  for (size_t at = 0; at < ids.size(); at += kIdChunk) {
+    const size_t n = std::min(kIdChunk, ids.size() - at);
+    COdbcStatement& st = n == kIdChunk ? full : tail_;
+    const bool prepare = n != kIdChunk || st.Text().empty();
+    if (prepare) st.Prepare(text(n), COdbcStatement::kDriverDefault);
+    for (size_t i = 0; i < n; ++i) {
+      ids_[i] = ids[at + i];
+      if (prepare) st.BindParameter(static_cast<int>(i), SQL_INTEGER, &ids_[i], 0, 0, SQL_PARAM_INPUT);
+    }
+    st.Execute();
+    each(st);
+  }
+}
+
+Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
   try {
-    delete_id_ = id;
-    delete_.Execute();
+    RunIdChunks(ids, delete_, "DELETE FROM " + table_->sql_name() + " WHERE " + id_column_, "",
+                [](COdbcStatement&) {});
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
 }
 
-Result<std::optional<std::string>> COdbcReplTable::FindUpdateTime(int32_t id) {
+Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
+                                       std::unordered_map<int32_t, std::string>* times) {
   try {
-    lookup_id_ = id;
-    lookup_.Execute();
-    if (!lookup_.Fetch(true)) return std::optional<std::string>();
-    const char* stored = lookup_.GetValue(1);
-    std::optional<std::string> time(stored ? stored : "");
-    lookup_.CloseCursor();
-    return time;
-  } catch (const CSQLException& e) {
-    return Fault(e);
-  }
-}
-
-Status COdbcReplTable::InsertRow(const std::vector<ExchangeValue>& row) {
-  try {
-    for (size_t i = 0; i < binary_.size(); ++i) BindValue(insert_, static_cast<int>(i), row[i], binary_[i]);
-    insert_.Execute();
+    RunIdChunks(ids, lookup_,
+                "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_,
+                "", [times](COdbcStatement& st) {
+                  while (st.Fetch(true)) {
+                    const char* id = st.GetValue(0);
+                    const char* stored = st.GetValue(1);
+                    if (id != nullptr) (*times)[static_cast<int32_t>(std::strtol(id, nullptr, 10))] = stored ? stored : "";
+                  }
+                  st.CloseCursor();
+                });
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
 }
 
-Status COdbcReplTable::UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) {
+void COdbcReplTable::InsertChunks(const std::vector<ApplyRow>& rows, const std::string& target, COdbcStatement& full) {
+  const size_t width = binary_.size();
+  std::string row = "(";
+  for (size_t i = 0; i < width; ++i) row += i ? ", ?" : "?";
+  row += ")";
+  for (size_t at = 0; at < rows.size(); at += values_rows_) {
+    const size_t n = std::min(values_rows_, rows.size() - at);
+    COdbcStatement& st = n == values_rows_ ? full : tail_;
+    if (n != values_rows_ || st.Text().empty()) {
+      std::string text = "INSERT INTO " + target + " (" + column_list_ + ") VALUES ";
+      for (size_t r = 0; r < n; ++r) text += (r ? ", " : "") + row;
+      st.Prepare(text, COdbcStatement::kDriverDefault);
+    }
+    for (size_t r = 0; r < n; ++r) {
+      const std::vector<ExchangeValue>& values = rows[at + r].values;
+      for (size_t i = 0; i < width; ++i) BindValue(st, static_cast<int>(r * width + i), values[i], binary_[i]);
+    }
+    st.Execute();
+  }
+}
+
+Status COdbcReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
   try {
-    const int count = static_cast<int>(binary_.size());
-    for (int i = 0; i < count; ++i) BindValue(update_, i, row[i], binary_[i]);
-    update_id_ = id;
-    update_.BindParameter(count, SQL_INTEGER, &update_id_, 0, 0, SQL_PARAM_INPUT);
+    if (rows.size() == 1) {
+      for (size_t i = 0; i < binary_.size(); ++i) BindValue(insert_one_, static_cast<int>(i), rows[0].values[i], binary_[i]);
+      insert_one_.Execute();
+      return Status::Ok();
+    }
+    InsertChunks(rows, table_->sql_name(), insert_);
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+void COdbcReplTable::MakeStaging() {
+  if (!staging_.empty()) return;
+  // Made like the table's own columns, so that values take the same types
+  // there as they would in the table.
+  const std::string name = table_->Quote("kestrum_apply_" + std::to_string(database_.NextCursorNumber()));
+  command_.ExecDirect("CREATE TEMPORARY TABLE " + name + " AS SELECT " + column_list_ + " FROM " +
+                          table_->sql_name() + " WHERE 1 = 0",
+                      COdbcStatement::kDriverDefault);
+  command_.Close();
+  staging_ = name;
+  stage_clear_.Prepare("DELETE FROM " + staging_, COdbcStatement::kDriverDefault);
+  update_.Prepare("UPDATE " + table_->sql_name() + " AS d SET " + assignments_ + " FROM " + staging_ +
+                      " AS s WHERE d." + id_column_ + " = s." + id_column_,
+                  COdbcStatement::kDriverDefault);
+}
+
+void COdbcReplTable::DropStaging() {
+  if (staging_.empty()) return;
+  const std::string name = std::move(staging_);
+  staging_.clear();
+  stage_.Close();
+  stage_clear_.Close();
+  update_.Close();
+  // Within a transaction that failed the drop fails too; its rollback
+  // removes the table then.
+  try {
+    command_.ExecDirect("DROP TABLE " + name, COdbcStatement::kDriverDefault);
+  } catch (const CSQLException&) {
+  }
+  command_.Close();
+}
+
+Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
+  try {
+    if (rows.size() == 1) {
+      const int count = static_cast<int>(binary_.size());
+      for (int i = 0; i < count; ++i) BindValue(update_one_, i, rows[0].values[i], binary_[i]);
+      update_id_ = rows[0].id;
+      update_one_.BindParameter(count, SQL_INTEGER, &update_id_, 0, 0, SQL_PARAM_INPUT);
+      update_one_.Execute();
+      return Status::Ok();
+    }
+    MakeStaging();
+    stage_clear_.Execute();
+    InsertChunks(rows, staging_, stage_);
     update_.Execute();
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
 }
+
+Status COdbcReplTable::RunSavepoint(int step) {
+  // Without savepoints that hold, a failed batch cannot be undone alone:
+  // the import then fails with the batch's error and is rolled back whole.
+  if (!database_.SavepointsHold())
+    return step == 1 ? Status::Error("the data source's Protocol item leaves no savepoint to return to")
+                     : Status::Ok();
+  try {
+    savepoint_[step].Execute();
+    return Status::Ok();
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Status COdbcReplTable::SetSavepoint() { return RunSavepoint(0); }
+Status COdbcReplTable::RollbackToSavepoint() { return RunSavepoint(1); }
+Status COdbcReplTable::ReleaseSavepoint() { return RunSavepoint(2); }
 
 }  // namespace kestrum

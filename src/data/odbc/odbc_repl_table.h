@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,14 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] Status PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) override;
   bool IsOwnTimeText(std::string_view text) const override;
   const char* TimeFormat() const override;
-  [[nodiscard]] Status DeleteById(int32_t id) override;
-  [[nodiscard]] Result<std::optional<std::string>> FindUpdateTime(int32_t id) override;
-  [[nodiscard]] Status InsertRow(const std::vector<ExchangeValue>& row) override;
-  [[nodiscard]] Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) override;
+  [[nodiscard]] Status DeleteRows(const std::vector<int32_t>& ids) override;
+  [[nodiscard]] Status FindUpdateTimes(const std::vector<int32_t>& ids,
+                                       std::unordered_map<int32_t, std::string>* times) override;
+  [[nodiscard]] Status InsertRows(const std::vector<ApplyRow>& rows) override;
+  [[nodiscard]] Status UpdateRows(const std::vector<ApplyRow>& rows) override;
+  [[nodiscard]] Status SetSavepoint() override;
+  [[nodiscard]] Status RollbackToSavepoint() override;
+  [[nodiscard]] Status ReleaseSavepoint() override;
   void CloseTable() override;
 
  private:
@@ -58,10 +64,6 @@ class COdbcReplTable final : public CReplTable {
   // The rows of OpenChangedRows stay open on query_ until streamed.
   COdbcStatement query_;
   COdbcStatement command_;
-  COdbcStatement lookup_;
-  COdbcStatement insert_;
-  COdbcStatement update_;
-  COdbcStatement delete_;
   // SetRowIds' statement, prepared for batches of set_ids_rows_ rows.
   COdbcStatement set_ids_;
   size_t set_ids_rows_ = 0;
@@ -72,11 +74,40 @@ class COdbcReplTable final : public CReplTable {
   std::optional<bool> sqlite_;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
-  // The bound id parameters; each must stay put until its Execute.
+  // The bound id parameter of SetRowId; it must stay put until its Execute.
   SQLINTEGER new_id_ = 0;
-  SQLINTEGER delete_id_ = 0;
-  SQLINTEGER lookup_id_ = 0;
+
+  // Import. Statements of a whole chunk are prepared once per table and
+  // run again; a shorter last chunk is prepared on `tail_`.
+  // Runs `sql` for `count` ids from `ids` (bound from ids_), chunk by chunk.
+  void RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement& full, const std::string& head,
+                   const std::string& rest, const std::function<void(COdbcStatement&)>& each);
+  // Inserts `rows` into `target` (the table, or the update's staging table).
+  void InsertChunks(const std::vector<ApplyRow>& rows, const std::string& target, COdbcStatement& full);
+  // The staging table of UpdateRows, made at its first use in a table.
+  void MakeStaging();
+  void DropStaging();
+  // Runs savepoint statement `step`: 0 set, 1 roll back to, 2 release.
+  [[nodiscard]] Status RunSavepoint(int step);
+  std::vector<COdbcStatement*> AllStatements();
+
+  std::string column_list_;  // the quoted columns of PrepareApply
+  std::string assignments_;  // d.column = s.column, for each of them
+  size_t values_rows_ = 1;   // rows of one multi-row INSERT
+  std::vector<SQLINTEGER> ids_;
+  COdbcStatement lookup_;
+  COdbcStatement delete_;
+  COdbcStatement insert_;
+  COdbcStatement stage_;
+  COdbcStatement stage_clear_;
+  COdbcStatement update_;
+  COdbcStatement tail_;
+  // One row: the retry of a failed batch, and batches of one.
+  COdbcStatement insert_one_;
+  COdbcStatement update_one_;
   SQLINTEGER update_id_ = 0;
+  COdbcStatement savepoint_[3];
+  std::string staging_;  // quoted name of the staging table; empty until made
 };
 
 }  // namespace kestrum

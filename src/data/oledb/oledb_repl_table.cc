@@ -353,4 +353,42 @@ Status COleDbReplTable::UpdateRow(const std::vector<ExchangeValue>& row, int32_t
   return Status::Ok();
 }
 
+Status COleDbReplTable::DeleteRows(const std::vector<int32_t>& ids) {
+  for (int32_t id : ids)
+    if (Status st = DeleteById(id); !st.ok()) return st;
+  return Status::Ok();
+}
+
+Status COleDbReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
+                                        std::unordered_map<int32_t, std::string>* times) {
+  for (int32_t id : ids) {
+    Result<std::optional<std::string>> time = FindUpdateTime(id);
+    if (!time.ok()) return time.status();
+    if (time->has_value()) (*times)[id] = std::move(**time);
+  }
+  return Status::Ok();
+}
+
+Status COleDbReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
+  for (const ApplyRow& row : rows)
+    if (Status st = InsertRow(row.values); !st.ok()) return st;
+  return Status::Ok();
+}
+
+Status COleDbReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
+  for (const ApplyRow& row : rows)
+    if (Status st = UpdateRow(row.values, row.id); !st.ok()) return st;
+  return Status::Ok();
+}
+
+Status COleDbReplTable::RunSavepoint(const char* sql) {
+  Result<PgResult> r = session_.Run(sql);
+  if (!r.ok()) return Fault(std::string("FileToTableEx: ") + sql, r.status().message());
+  return Status::Ok();
+}
+
+Status COleDbReplTable::SetSavepoint() { return RunSavepoint("SAVEPOINT kestrum_apply"); }
+Status COleDbReplTable::RollbackToSavepoint() { return RunSavepoint("ROLLBACK TO SAVEPOINT kestrum_apply"); }
+Status COleDbReplTable::ReleaseSavepoint() { return RunSavepoint("RELEASE SAVEPOINT kestrum_apply"); }
+
 }  // namespace kestrum

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,23 @@ class COleDbReplTable final : public CReplTable {
   const char* TimeFormat() const override;
   std::optional<int32_t> FileRowId(const ExchangeValue& value) const override;
   std::string FileTimeText(std::string_view value) const override;
-  Status DeleteById(int32_t id) override;
-  Result<std::optional<std::string>> FindUpdateTime(int32_t id) override;
-  Status InsertRow(const std::vector<ExchangeValue>& row) override;
-  Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) override;
+  Status DeleteRows(const std::vector<int32_t>& ids) override;
+  Status FindUpdateTimes(const std::vector<int32_t>& ids, std::unordered_map<int32_t, std::string>* times) override;
+  Status InsertRows(const std::vector<ApplyRow>& rows) override;
+  Status UpdateRows(const std::vector<ApplyRow>& rows) override;
+  Status SetSavepoint() override;
+  Status RollbackToSavepoint() override;
+  Status ReleaseSavepoint() override;
   void CloseTable() override;
 
  private:
+  // One row at a time on the statements PrepareApply prepared; the batch
+  // primitives above run them for each row of a batch.
+  Status DeleteById(int32_t id);
+  Result<std::optional<std::string>> FindUpdateTime(int32_t id);
+  Status InsertRow(const std::vector<ExchangeValue>& row);
+  Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id);
+  Status RunSavepoint(const char* sql);
   // Table `name`, resolved once per table, with both replication columns
   // of the types the layout gives them.
   Status Resolve(const std::string& name);

@@ -1,0 +1,182 @@
+// How an import applies a file in batches, on every node kind: files around
+// the batch and statement sizes arrive whole, a row that fails applies
+// nothing and is named, and rows repeated in a file or clashing only in a
+// batch's order apply as they would one by one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/exchange_file_writer.h"
+#include "data/repl_table.h"
+#include "data/replication/node_kinds.h"
+#include "data/replication/repl_node.h"
+#include "data/vo_db_exp.h"
+#include "support/scoped_registry.h"
+#include "support/temp_dir.h"
+
+namespace kestrum {
+namespace {
+
+using DbValue = test::NodeValue;
+using Row = std::vector<DbValue>;
+
+constexpr char kT0[] = "2024-03-01 10:00:00";
+constexpr char kT1[] = "2024-03-01 11:00:00";
+
+const std::vector<ExchangeColumn> kColumns = {
+    {"K", 4}, {"NAME", 12}, {"CODE", 12}, {"VOREPL_ID", 4}, {"VOREPL_UPD", 93}};
+
+class ApplyTest : public test::EachNode {
+ protected:
+  void SetUp() override {
+    EachNode::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db().Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100) NOT NULL, code VARCHAR(20) UNIQUE, "
+                 "VOREPL_ID INTEGER, VOREPL_UPD " + db().TimestampType() + ")");
+    db().Execute("CREATE INDEX items_id ON items (VOREPL_ID)");
+    node_ = std::make_unique<test::ReplNode>(db(), kind().database_type, "07", dir_.path());
+    node_->Select("ITEMS");
+  }
+
+  // Row k of sender 02 (id k02) with `name` and `code` (nullopt: NULL).
+  Row Item(int k, const DbValue& name, const DbValue& code, const std::string& iso = kT0) const {
+    return {std::to_string(k), name, code, std::to_string(k * 100 + 2), kind().time_text(iso)};
+  }
+
+  // The next file of sender 02: the section of ITEMS with `rows` and `deleted`.
+  std::string Write(const std::vector<Row>& rows, const std::vector<int>& deleted = {}) {
+    const std::string path = dir_.File("f" + std::to_string(++sequence_) + ".dat");
+    auto writer = ExchangeFileWriter::Create(path);
+    EXPECT_TRUE(writer.ok());
+    EXPECT_TRUE((*writer)->WriteHeader("02", sequence_).ok());
+    EXPECT_TRUE((*writer)->BeginSection("ITEMS", rows.empty() ? std::vector<ExchangeColumn>() : kColumns, kT0).ok());
+    CIdSet ids;
+    for (int id : deleted) ids.Add(id);
+    EXPECT_TRUE((*writer)->WriteDeletedIds(ids).ok());
+    for (const Row& row : rows)
+      for (const DbValue& v : row) EXPECT_TRUE((v ? (*writer)->WriteValue(*v) : (*writer)->WriteNull()).ok());
+    EXPECT_TRUE((*writer)->EndSection().ok());
+    EXPECT_TRUE((*writer)->Close().ok());
+    return path;
+  }
+
+  std::string Count(const std::string& where = "1 = 1") {
+    return *db().Scalar("SELECT COUNT(*) FROM items WHERE " + where);
+  }
+
+  test::ScopedRegistry registry_;
+  test::TempDir dir_;
+  std::unique_ptr<test::ReplNode> node_;
+  uint32_t sequence_ = 0;
+};
+KESTRUM_ON_EACH_NODE(ApplyTest);
+
+// Row counts at the edges of an import's batch and of the statements a
+// back-end splits it into (multi-row inserts, id lists).
+TEST_P(ApplyTest, FilesAroundTheBatchSizesArriveWhole) {
+  const int batch = static_cast<int>(kApplyBatchRows);
+  for (int n : {0, 1, 100, 101, 500, 501, batch, batch + 1}) {
+    SCOPED_TRACE(n);
+    std::vector<Row> rows;
+    std::vector<int> ids;
+    for (int k = 1; k <= n; ++k) {
+      rows.push_back(Item(k, "n" + std::to_string(k), "c" + std::to_string(k)));
+      ids.push_back(k * 100 + 2);
+    }
+    ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+    EXPECT_EQ(node_->inserted, n);
+    EXPECT_EQ(Count(), std::to_string(n));
+
+    for (int k = 1; k <= n; ++k) rows[k - 1] = Item(k, "u" + std::to_string(k), "d" + std::to_string(k), kT1);
+    ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+    EXPECT_EQ(node_->inserted, 0);
+    EXPECT_EQ(node_->updated, n);
+    EXPECT_EQ(Count("name LIKE 'u%' AND code LIKE 'd%'"), std::to_string(n));
+
+    // Sent again, equal times change nothing.
+    ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+    EXPECT_EQ(node_->inserted + node_->updated, 0);
+
+    ASSERT_EQ(node_->Import(Write({}, ids)), 0) << node_->LastError();
+    EXPECT_EQ(node_->deleted, n);
+    EXPECT_EQ(Count(), "0");
+  }
+}
+
+// One row the database refuses fails its table: nothing of the file is
+// applied, deletions and earlier batches included, the file comes again,
+// and the error names the row.
+TEST_P(ApplyTest, ARowTheDatabaseRefusesAppliesNothingAndIsNamed) {
+  const int batch = static_cast<int>(kApplyBatchRows);
+  struct Case {
+    const char* what;
+    int rows;
+    int bad;         // the row refused, from 1
+    bool duplicate;  // its code is row 3's; else its name is NULL
+    bool update;     // the rows are there: the file updates them
+  };
+  const Case cases[] = {
+      {"NULL name", 250, 137, false, false},
+      {"code taken", 250, 137, true, false},
+      {"NULL name in the second batch", batch + 100, batch + 37, false, false},
+      {"NULL name in the first row", 1, 1, false, false},
+      {"NULL name in an update", 250, 137, false, true},
+      {"code taken in an update", 250, 137, true, true},
+  };
+  db().Execute(std::string("INSERT INTO items VALUES (999999, 'kept', NULL, 99999902, '") + kT0 + "')");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Row> rows;
+    for (int k = 1; k <= c.rows; ++k) rows.push_back(Item(k, "n" + std::to_string(k), "c" + std::to_string(k)));
+    if (c.update) {
+      ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+      for (Row& row : rows) row[4] = kind().time_text(kT1);
+    }
+    Row& bad = rows[c.bad - 1];
+    bad[c.duplicate ? 2 : 1] = c.duplicate ? DbValue("c3") : DbValue();
+    const std::string before = Count();
+    const int applied = node_->Counter("02");
+    try {
+      node_->Import(Write(rows, {99999902}));
+      FAIL() << "no error";
+    } catch (const CvoDBExp& e) {
+      EXPECT_EQ(e.Code(), 14) << e.Text();
+      EXPECT_NE(e.Text().find("ITEMS"), std::string::npos) << e.Text();
+      EXPECT_NE(e.Text().find("row " + std::to_string(c.bad) + " of the file (VOREPL_ID " +
+                              std::to_string(c.bad * 100 + 2) + ") cannot be " +
+                              (c.update ? "updated" : "inserted")),
+                std::string::npos)
+          << e.Text();
+    }
+    EXPECT_EQ(Count(), before);
+    EXPECT_EQ(Count("VOREPL_ID = 99999902"), "1");
+    EXPECT_EQ(Count("VOREPL_UPD > '" + std::string(kT0) + "'"), "0");
+    EXPECT_EQ(node_->Counter("02"), applied);
+    db().Execute("DELETE FROM items WHERE k <> 999999");
+  }
+}
+
+TEST_P(ApplyTest, ARowRepeatedInAFileMeetsWhatItsFirstOccurrenceLeft) {
+  const std::vector<Row> rows = {Item(1, "first", "a"), Item(2, "other", "b"), Item(1, "second", "a", kT1),
+                                 Item(1, "stale", "a", kT0)};
+  ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+  EXPECT_EQ(node_->inserted, 2);
+  EXPECT_EQ(node_->updated, 1);
+  EXPECT_EQ(db().Scalar("SELECT name FROM items WHERE k = 1"), "second");
+}
+
+// A batch that inserts before it updates would take a unique value that an
+// update of the same file frees first: applied row by row, it arrives.
+TEST_P(ApplyTest, RowsThatClashOnlyInABatchsOrderApplyAsOneByOne) {
+  ASSERT_EQ(node_->Import(Write({Item(1, "one", "a")})), 0) << node_->LastError();
+  ASSERT_EQ(node_->Import(Write({Item(1, "one", "b", kT1), Item(2, "two", "a")})), 0) << node_->LastError();
+  EXPECT_EQ(node_->inserted, 1);
+  EXPECT_EQ(node_->updated, 1);
+  EXPECT_EQ(db().Scalar("SELECT code FROM items WHERE k = 1"), "b");
+  EXPECT_EQ(db().Scalar("SELECT code FROM items WHERE k = 2"), "a");
+}
+
+}  // namespace
+}  // namespace kestrum
