@@ -150,6 +150,14 @@ std::string COdbcDatabase::LastError() const {
   return ReadDiagnostic(SQL_HANDLE_DBC, connection_).message;
 }
 
+bool COdbcDatabase::IsPostgres() const {
+  if (!connected_) return false;
+  char name[128] = {0};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_DRIVER_NAME, name, sizeof name, &length))) return false;
+  return std::strncmp(name, "psqlodbc", 8) == 0;
+}
+
 std::string COdbcDatabase::IdentifierQuote() const {
   if (!connected_) return "";
   char quote[8] = {0};

@@ -52,6 +52,9 @@ class COdbcDatabase final {
   // or roll a whole transaction back at a failure.
   bool SavepointsHold() const { return savepoints_hold_; }
 
+  // True when the connection's driver is PostgreSQL's.
+  bool IsPostgres() const;
+
   // The character the driver quotes identifiers with; empty when it has none.
   std::string IdentifierQuote() const;
 

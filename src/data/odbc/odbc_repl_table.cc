@@ -59,6 +59,8 @@ std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
 
 void COdbcReplTable::CloseTable() {
   DropStaging();
+  arrays_ = false;
+  arrays_text_.clear();
   for (COdbcStatement* st : AllStatements()) st->Close();
   set_ids_rows_ = 0;
   table_.reset();
@@ -319,6 +321,7 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
     binary_.clear();
     column_list_.clear();
     assignments_.clear();
+    std::vector<std::string> names;  // as the catalogue spells them
     for (const ExchangeColumn& column : columns) {
       int at = table->FindColumn(column.name);
       if (at < 0)
@@ -328,6 +331,7 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
         return Status::Error("the column " + column.name + " of table " + table->name() +
                              " is generated, but the exchange file carries values for it");
       const std::string target = table->SqlColumn(column.name);
+      names.push_back(table->columns()[at].name);
       column_list_ += (binary_.empty() ? "" : ", ") + target;
       assignments_ += (binary_.empty() ? "" : ", ") + target + " = s." + target;
       binary_.push_back(IsBinaryType(table->columns()[at].type));
@@ -341,6 +345,7 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
     // savepoint is returned to, and the row-by-row retry uses these.
     for (int step = 0; step < 3 && database_.SavepointsHold(); ++step)
       savepoint_[step].Prepare(kSavepointSql[step], COdbcStatement::kDriverDefault);
+    arrays_ = database_.IsPostgres() && PrepareArrays(names);
     if (binary_.empty()) return Status::Ok();
     std::string marks;
     for (size_t i = 0; i < binary_.size(); ++i) marks += i ? ", ?" : "?";
@@ -398,6 +403,11 @@ void COdbcReplTable::RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement
 
 Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
   try {
+    if (arrays_) {
+      BindIdArray(delete_, ids);
+      delete_.Execute();
+      return Status::Ok();
+    }
     RunIdChunks(ids, delete_, "DELETE FROM " + table_->sql_name() + " WHERE " + id_column_, "",
                 [](COdbcStatement&) {});
     return Status::Ok();
@@ -409,6 +419,17 @@ Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
 Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                        std::unordered_map<int32_t, std::string>* times) {
   try {
+    if (arrays_) {
+      BindIdArray(lookup_, ids);
+      lookup_.Execute();
+      while (lookup_.Fetch(true)) {
+        const char* id = lookup_.GetValue(0);
+        const char* stored = lookup_.GetValue(1);
+        if (id != nullptr) (*times)[static_cast<int32_t>(std::strtol(id, nullptr, 10))] = stored ? stored : "";
+      }
+      lookup_.CloseCursor();
+      return Status::Ok();
+    }
     RunIdChunks(ids, lookup_,
                 "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_,
                 "", [times](COdbcStatement& st) {
@@ -423,6 +444,94 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
+  // The server's type of each column, without its modifier: values are
+  // cast to it from text, and the column's own length or precision then
+  // applies as it does to an INSERT of the values.
+  std::unordered_map<std::string, std::string> types;
+  query_.Prepare("SELECT a.attname, pg_catalog.format_type(a.atttypid, NULL) FROM pg_catalog.pg_attribute a "
+                 "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped",
+                 COdbcStatement::kDriverDefault);
+  const std::string& table = table_->sql_name();
+  query_.BindParameter(0, SQL_LONGVARCHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  while (query_.Fetch(true)) {
+    const char* name = query_.GetValue(0);
+    const char* type = query_.GetValue(1);
+    if (name != nullptr && type != nullptr) types[name] = type;
+  }
+  query_.Close();
+  std::string arrays, aliases, casts, sets, idCast;
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto type = types.find(names[i]);
+    if (type == types.end()) return false;
+    const std::string alias = "c" + std::to_string(i);
+    const std::string cast = "CAST(u." + alias + " AS " + type->second + ")";
+    const std::string sep = i ? ", " : "";
+    arrays += sep + "CAST(? AS text[])";
+    aliases += sep + alias;
+    casts += sep + cast;
+    sets += sep + table_->Quote(names[i]) + " = " + cast;
+    if (SameNameAnyCase(names[i], kReplIdColumn)) idCast = cast;
+  }
+  if (!names.empty() && idCast.empty()) return false;
+  const std::string ids = " = ANY (CAST(? AS integer[]))";
+  lookup_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table + " WHERE " + id_column_ + ids,
+                  COdbcStatement::kDriverDefault);
+  delete_.Prepare("DELETE FROM " + table + " WHERE " + id_column_ + ids, COdbcStatement::kDriverDefault);
+  if (names.empty()) return true;
+  const std::string rows = " FROM unnest(" + arrays + ") AS u(" + aliases + ")";
+  insert_.Prepare("INSERT INTO " + table + " (" + column_list_ + ") SELECT " + casts + rows,
+                  COdbcStatement::kDriverDefault);
+  update_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast,
+                  COdbcStatement::kDriverDefault);
+  arrays_text_.assign(names.size(), std::string());
+  return true;
+}
+
+void COdbcReplTable::BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids) {
+  std::string& text = id_array_;
+  text = "{";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) text += ',';
+    text += std::to_string(ids[i]);
+  }
+  text += '}';
+  st.BindParameter(0, SQL_LONGVARCHAR, text.data(), static_cast<int>(text.size()), 0, SQL_PARAM_INPUT);
+}
+
+void COdbcReplTable::BindColumnArray(COdbcStatement& st, const std::vector<ApplyRow>& rows, size_t column) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string& text = arrays_text_[column];
+  text.assign(1, '{');
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r) text += ',';
+    const ExchangeValue& value = rows[r].values[column];
+    if (!value) {
+      text += "NULL";
+      continue;
+    }
+    text += '"';
+    if (binary_[column]) {
+      // The hex form of bytea, its backslash escaped for the array.
+      text += "\\\\x";
+      for (unsigned char b : *value) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+      }
+    } else {
+      for (char ch : *value) {
+        if (ch == '"' || ch == '\\') text += '\\';
+        text += ch;
+      }
+    }
+    text += '"';
+  }
+  text += '}';
+  st.BindParameter(static_cast<int>(column), SQL_LONGVARCHAR, text.data(), static_cast<int>(text.size()), 0,
+                   SQL_PARAM_INPUT);
 }
 
 void COdbcReplTable::InsertChunks(const std::vector<ApplyRow>& rows, const std::string& target, COdbcStatement& full) {
@@ -451,6 +560,11 @@ Status COdbcReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
     if (rows.size() == 1) {
       for (size_t i = 0; i < binary_.size(); ++i) BindValue(insert_one_, static_cast<int>(i), rows[0].values[i], binary_[i]);
       insert_one_.Execute();
+      return Status::Ok();
+    }
+    if (arrays_) {
+      for (size_t c = 0; c < binary_.size(); ++c) BindColumnArray(insert_, rows, c);
+      insert_.Execute();
       return Status::Ok();
     }
     InsertChunks(rows, table_->sql_name(), insert_);
@@ -500,6 +614,11 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
       update_id_ = rows[0].id;
       update_one_.BindParameter(count, SQL_INTEGER, &update_id_, 0, 0, SQL_PARAM_INPUT);
       update_one_.Execute();
+      return Status::Ok();
+    }
+    if (arrays_) {
+      for (size_t c = 0; c < binary_.size(); ++c) BindColumnArray(update_, rows, c);
+      update_.Execute();
       return Status::Ok();
     }
     MakeStaging();

@@ -91,6 +91,19 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] Status RunSavepoint(int step);
   std::vector<COdbcStatement*> AllStatements();
 
+  // PostgreSQL: each batch in one statement, its ids or each column's
+  // values bound as one array. Answers false (the portable statements are
+  // used) when the server's types of the columns cannot be read.
+  [[nodiscard]] bool PrepareArrays(const std::vector<std::string>& names);
+  // Binds every value of column `column` of `rows` as one text array,
+  // parameter `column`, on `st`.
+  void BindColumnArray(COdbcStatement& st, const std::vector<ApplyRow>& rows, size_t column);
+  // Binds `ids` as one integer array, parameter 0, on `st`.
+  void BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids);
+
+  bool arrays_ = false;
+  std::vector<std::string> arrays_text_;  // the bound arrays of one statement
+  std::string id_array_;
   std::string column_list_;  // the quoted columns of PrepareApply
   std::string assignments_;  // d.column = s.column, for each of them
   size_t values_rows_ = 1;   // rows of one multi-row INSERT

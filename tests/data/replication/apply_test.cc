@@ -158,6 +158,33 @@ TEST_P(ApplyTest, ARowTheDatabaseRefusesAppliesNothingAndIsNamed) {
   }
 }
 
+// Texts that mean something in a statement, a list or an array literal
+// arrive as sent, inserted and updated; a text longer than its column is
+// refused where the database refuses it, never cut.
+TEST_P(ApplyTest, TextsThatMeanSomethingInAListOrArrayArriveAsSent) {
+  const std::vector<std::string> texts = {"a\"b", "a\\b", "{x,y}", "NULL", " spaced ", "'q", ",", "", "Gr\xc3\xbc\xc3\x9f"
+                                          "e", "\\x41", "(1,2)"};
+  for (const char* iso : {kT0, kT1}) {
+    std::vector<Row> rows;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const int k = static_cast<int>(i) + 1;
+      rows.push_back(Item(k, texts[i] + (iso == kT1 ? "!" : ""), i % 2 ? DbValue() : DbValue(texts[i]), iso));
+    }
+    ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+    EXPECT_EQ(node_->inserted + node_->updated, static_cast<int>(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::string k = std::to_string(i + 1);
+      EXPECT_EQ(db().Scalar("SELECT name FROM items WHERE k = " + k), texts[i] + (iso == kT1 ? "!" : "")) << k;
+      EXPECT_EQ(db().Scalar("SELECT code FROM items WHERE k = " + k), i % 2 ? DbValue() : DbValue(texts[i])) << k;
+    }
+  }
+  if (kind().name != "OdbcPostgreSQL") return;
+  EXPECT_THROW(node_->Import(Write({Item(1, std::string(101, 'x'), "c", "2024-03-01 12:00:00"),
+                                    Item(2, "y", "d", "2024-03-01 12:00:00")})),
+               CvoDBExp);
+  EXPECT_EQ(db().Scalar("SELECT name FROM items WHERE k = 2"), texts[1] + "!");
+}
+
 TEST_P(ApplyTest, ARowRepeatedInAFileMeetsWhatItsFirstOccurrenceLeft) {
   const std::vector<Row> rows = {Item(1, "first", "a"), Item(2, "other", "b"), Item(1, "second", "a", kT1),
                                  Item(1, "stale", "a", kT0)};
