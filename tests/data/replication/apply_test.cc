@@ -51,11 +51,14 @@ class ApplyTest : public test::EachNode {
     auto writer = ExchangeFileWriter::Create(path);
     EXPECT_TRUE(writer.ok());
     EXPECT_TRUE((*writer)->WriteHeader("02", sequence_).ok());
-    EXPECT_TRUE((*writer)->BeginSection("ITEMS", rows.empty() ? std::vector<ExchangeColumn>() : kColumns, kT0).ok());
+    std::vector<ExchangeColumn> columns = rows.empty() ? std::vector<ExchangeColumn>() : kColumns;
+    std::vector<Row> own = rows;
+    if (kind().own_file) kind().own_file(&columns, &own);
+    EXPECT_TRUE((*writer)->BeginSection("ITEMS", columns, kT0).ok());
     CIdSet ids;
     for (int id : deleted) ids.Add(id);
     EXPECT_TRUE((*writer)->WriteDeletedIds(ids).ok());
-    for (const Row& row : rows)
+    for (const Row& row : own)
       for (const DbValue& v : row) EXPECT_TRUE((v ? (*writer)->WriteValue(*v) : (*writer)->WriteNull()).ok());
     EXPECT_TRUE((*writer)->EndSection().ok());
     EXPECT_TRUE((*writer)->Close().ok());
