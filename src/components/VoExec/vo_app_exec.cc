@@ -2,6 +2,7 @@
 
 #include "components/VoExec/child_process.h"
 #include "components/VoExec/command_line.h"
+#include "components/VoExec/exec_dialogs.h"
 
 namespace kestrum {
 
@@ -46,6 +47,18 @@ HRESULT CvoAppExec::Execute() {
   } catch (...) {
     return E_FAIL;
   }
+}
+
+HRESULT CvoAppExec::Configure() {
+  return RunSettingsDialog([&](wxWindow* owner) {
+    ExecuteDialog dialog(owner, appName_.Utf8(), cmdLine_.Utf8(), currDir_.Utf8(), timeout_);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    (void)appName_.Put(BString::FromUtf8(dialog.appName()).get());
+    (void)cmdLine_.Put(BString::FromUtf8(dialog.cmdLine()).get());
+    (void)currDir_.Put(BString::FromUtf8(dialog.currDir()).get());
+    timeout_ = dialog.timeout();
+    return true;
+  });
 }
 
 }  // namespace kestrum

@@ -28,7 +28,8 @@ class CvoAppExec : public DispatchImpl<IvoAppExec, kIvoAppExecTypeInfo> {
   HRESULT put_CurrDir(BSTR value) override { return currDir_.Put(value); }
   HRESULT get_Timeout(int16_t* value) override;
   HRESULT put_Timeout(int16_t value) override;
-  HRESULT Configure() override { return S_FALSE; }
+  // The "Execute" dialog.
+  HRESULT Configure() override;
 
  private:
   TextProperty appName_;

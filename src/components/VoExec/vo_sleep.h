@@ -19,7 +19,8 @@ class CvoSleep : public DispatchImpl<IvoSleep, kIvoSleepTypeInfo> {
   HRESULT get_Timeout(int16_t* value) override;
   HRESULT put_Timeout(int16_t value) override;
   HRESULT Sleep() override;
-  HRESULT Configure() override { return S_FALSE; }
+  // The "Sleep" dialog.
+  HRESULT Configure() override;
 
  private:
   int16_t timeout_ = kDefaultTimeout;

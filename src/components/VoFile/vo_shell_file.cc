@@ -3,6 +3,7 @@
 #include <new>
 
 #include "components/VoFile/shell_file_operation.h"
+#include "components/dialog_host/file_operation_dialog.h"
 
 namespace kestrum {
 namespace {
@@ -59,6 +60,28 @@ HRESULT CvoShellFile::Execute() {
   } catch (...) {
     return ReportError(IID_IvoShellFile, kSource, "The file operation failed unexpectedly", E_FAIL);
   }
+}
+
+HRESULT CvoShellFile::Configure() {
+  return RunSettingsDialog([&](wxWindow* owner) {
+    FileOperationValues shown;
+    shown.from = from_.Utf8();
+    shown.to = to_.Utf8();
+    shown.showDialog = show_dialog_;
+    shown.filesOnly = files_only_;
+    shown.createDestDirectories = create_dest_directories_;
+    shown.function = function_;
+    FileOperationDialog dialog(owner, FileOperationDialog::Kind::kShell, shown);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const FileOperationValues v = dialog.values();
+    (void)from_.Put(BString::FromUtf8(v.from).get());
+    (void)to_.Put(BString::FromUtf8(v.to).get());
+    show_dialog_ = v.showDialog;
+    files_only_ = v.filesOnly;
+    create_dest_directories_ = v.createDestDirectories;
+    function_ = v.function;
+    return true;
+  });
 }
 
 }  // namespace kestrum

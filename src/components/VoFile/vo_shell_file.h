@@ -35,7 +35,8 @@ class CvoShellFile : public DispatchImpl<IvoShellFile, kIvoShellFileTypeInfo>,
     return PutLong(&create_dest_directories_, value);
   }
   // The settings dialog is not built yet: nothing changes.
-  HRESULT Configure() override { return S_FALSE; }
+  // The "Shell File Operation" dialog.
+  HRESULT Configure() override;
 
   HRESULT InterfaceSupportsErrorInfo(const IID& iid) override;
 

@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "components/VoRas/ppp_dial.h"
 #include "components/VoRas/ppp_link.h"
 #include "components/VoRas/ppp_settings.h"
+#include "components/VoRas/ras_dialogs.h"
 #include "platform/com/thread_stop_slot.h"
 
 namespace kestrum {
@@ -54,12 +56,15 @@ HRESULT CvoRasConn::DialGuarded() {
     return E_FAIL;
   // A job that is stopping dials nothing: its dial would only be cancelled.
   if (ThreadStopRequested()) return E_FAIL;
-  // A cancel left over from before this dial does not count. The progress
-  // dialog (ShowDialog) has no window to show in yet: the dial goes on
-  // without it.
+  // A cancel left over from before this dial does not count.
   cancel_.Clear();
-  // DialError and the calling job's stop request both cancel the dial.
+  // "Dialing..." where a dialog can be shown; its Cancel ends the dial.
+  std::unique_ptr<DialProgress> progress;
+  if (show_dialog_ != 0) progress = std::make_unique<DialProgress>(entry);
+  // DialError, the progress window's Cancel and the calling job's stop
+  // request all cancel the dial.
   std::vector<int> wake{cancel_.fd(), ThreadStopFd()};
+  if (progress && progress->cancelFd() >= 0) wake.push_back(progress->cancelFd());
   switch (RunDial(PppSettings::Load(), request, kDialTimeoutMs, wake, &link_)) {
     case DialOutcome::kConnected: return S_OK;
     case DialOutcome::kError: return E_ABORT;
@@ -105,7 +110,20 @@ HRESULT CvoRasConn::put_ShowDialog(int32_t value) {
 
 // The settings dialog comes with the console's dialogs; until then nothing
 // is edited.
-HRESULT CvoRasConn::Configure() { return S_FALSE; }
+HRESULT CvoRasConn::Configure() {
+  return RunSettingsDialog([&](wxWindow* owner) {
+    DialupValues shown{entry_.Utf8(), username_.Utf8(), password_.Utf8(), domain_.Utf8(), show_dialog_};
+    DialupDialog dialog(owner, shown, entry_edit_dlg_ != 0);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const DialupValues& v = dialog.values();
+    (void)entry_.Put(BString::FromUtf8(v.entry).get());
+    (void)username_.Put(BString::FromUtf8(v.username).get());
+    (void)password_.Put(BString::FromUtf8(v.password).get());
+    (void)domain_.Put(BString::FromUtf8(v.domain).get());
+    show_dialog_ = v.showDialog;
+    return true;
+  });
+}
 
 HRESULT CvoRasConn::get_EntryEditDlg(int32_t* value) {
   if (!value) return E_POINTER;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "components/VoRas/api/ivo_ras_conn.h"
+#include "components/VoRas/dial_limits.h"
 #include "components/VoRas/pid_fd.h"
 #include "components/VoRas/voras_type_library.h"
 #include "platform/com/dispatch_table.h"
@@ -22,11 +23,9 @@ class CvoRasConn : public DispatchImpl<IvoRasConn, kIvoRasConnTypeInfo> {
   static constexpr int kDialTimeoutMs = 51000;
   // How long Hangup waits for the link's pppd to end.
   static constexpr int kHangupWaitMs = 1000;
-  // The longest entry, user name and password pppd takes whole (the
-  // passwordfd plugin reads 255 bytes); domains are NetBIOS names.
-  static constexpr size_t kMaxUserBytes = 255;
-  static constexpr size_t kMaxPasswordBytes = 255;
-  static constexpr size_t kMaxDomainBytes = 15;
+  static constexpr size_t kMaxUserBytes = kMaxDialUserBytes;
+  static constexpr size_t kMaxPasswordBytes = kMaxDialPasswordBytes;
+  static constexpr size_t kMaxDomainBytes = kMaxDialDomainBytes;
 
   CvoRasConn() = default;
 

@@ -39,8 +39,8 @@ class CvoFTPShellFile : public DispatchImpl<IvoFTPShellFile, kIvoFTPShellFileTyp
   HRESULT put_From(BSTR value) override { return from_.Put(value); }
   HRESULT get_To(BSTR* value) override { return to_.Get(value); }
   HRESULT put_To(BSTR value) override { return to_.Put(value); }
-  // The settings dialog is not built yet: nothing changes.
-  HRESULT Configure() override { return S_FALSE; }
+  // The "FTP File Operation" dialog.
+  HRESULT Configure() override;
   HRESULT Execute() override { return S_OK; }
   HRESULT get_Server(BSTR* value) override { return server_.Get(value); }
   HRESULT put_Server(BSTR value) override { return server_.Put(value); }

@@ -1,6 +1,7 @@
 #include "components/VoSound/vo_beep.h"
 
 #include "components/VoSound/pcm_output.h"
+#include "components/VoSound/sound_dialogs.h"
 #include "components/VoSound/tone.h"
 
 namespace kestrum {
@@ -38,6 +39,16 @@ HRESULT CvoBeep::Execute() {
   } catch (...) {
     return E_FAIL;
   }
+}
+
+HRESULT CvoBeep::Configure() {
+  return RunSettingsDialog([&](wxWindow* owner) {
+    BeepDialog dialog(owner, frequency_, duration_);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    frequency_ = dialog.frequency();
+    duration_ = dialog.duration();
+    return true;
+  });
 }
 
 }  // namespace kestrum

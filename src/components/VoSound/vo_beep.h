@@ -21,7 +21,9 @@ class CvoBeep : public DispatchImpl<IvoBeep, kIvoBeepTypeInfo> {
   HRESULT get_Duration(int16_t* value) override;
   HRESULT put_Duration(int16_t value) override;
   HRESULT Execute() override;
-  HRESULT Configure() override { return S_FALSE; }
+  // The "Beep" dialog; S_OK when it ended with OK, S_FALSE otherwise or
+  // where no dialog can be shown.
+  HRESULT Configure() override;
 
  private:
   int16_t frequency_ = kDefaultFrequency;

@@ -1,6 +1,7 @@
 #include "components/VoSound/vo_wave_sound.h"
 
 #include "components/VoSound/pcm_output.h"
+#include "components/VoSound/sound_dialogs.h"
 #include "components/VoSound/wave_file.h"
 
 namespace kestrum {
@@ -29,6 +30,14 @@ HRESULT CvoWaveSound::Execute() {
   } catch (...) {
     return E_FAIL;
   }
+}
+
+HRESULT CvoWaveSound::Configure() {
+  return RunSettingsDialog([&](wxWindow* owner) {
+    WaveSoundDialog dialog(owner, sound_.Utf8());
+    if (dialog.ShowModal() != wxID_OK) return false;
+    return sound_.Put(BString::FromUtf8(dialog.sound()).get()) == S_OK;
+  });
 }
 
 }  // namespace kestrum

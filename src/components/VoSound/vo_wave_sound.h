@@ -20,7 +20,8 @@ class CvoWaveSound : public DispatchImpl<IvoWaveSound, kIvoWaveSoundTypeInfo> {
   HRESULT get_IsFile(int32_t* value) override;
   HRESULT put_IsFile(int32_t value) override;
   HRESULT Execute() override;
-  HRESULT Configure() override { return S_FALSE; }
+  // The "Wave Sound" dialog; S_OK when it ended with OK.
+  HRESULT Configure() override;
 
  private:
   TextProperty sound_;

@@ -85,7 +85,7 @@ TEST_F(VoRasLibraryTest, StartsEmptyAndKeepsWhatIsPut) {
     EXPECT_EQ((conn.get()->*get)(&v), S_OK);
     EXPECT_EQ(v, -2);
   }
-  // The settings dialog is not there yet: nothing is edited.
+  // Without the toolkit in the process no dialog shows: nothing is edited.
   EXPECT_EQ(conn->Configure(), S_FALSE);
   EXPECT_EQ(GetText(conn.get(), &I::get_Entry), "Büro");
 }
@@ -114,8 +114,7 @@ TEST_F(VoRasLibraryTest, DispatchIdsFollowTheInterface) {
   EXPECT_EQ(conn->Invoke(0x60020009, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), S_FALSE);
 }
 
-// The library may be unloaded between actions: what a call opened (the
-// settings' store) must not outlive it.
+// What a call opened (the settings' store) must not outlive the last object.
 TEST_F(VoRasLibraryTest, UnloadsOnceTheLastObjectIsGone) {
   ComPtr<IvoRasConn> conn = NewConn("office");
   ASSERT_TRUE(conn);
@@ -128,8 +127,20 @@ TEST_F(VoRasLibraryTest, UnloadsOnceTheLastObjectIsGone) {
   };
   EXPECT_TRUE(loaded());
   conn.Reset();
+  // The library answers that it could go; it shows dialogs, so the loader
+  // keeps it mapped after the runtime let it go (the toolkit's class tables
+  // point into it), and a new object works.
+  void* handle = dlopen(kVoRasPath, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_OK);
+  dlclose(handle);
   CoFreeUnusedLibraries();
-  EXPECT_FALSE(loaded());
+  EXPECT_TRUE(loaded());
+  conn = NewConn("office");
+  ASSERT_TRUE(conn);
+  EXPECT_EQ(conn->IsConnected(), S_FALSE);
 }
 
 }  // namespace

@@ -115,9 +115,18 @@ TEST_F(ComponentLibraryTest, UnloadedOnlyOnceNoObjectLives) {
   EXPECT_EQ(client->get_Port(&port), S_OK);  // still callable
   EXPECT_EQ(port, 21);
   client.Reset();
+  // The library answers that it could go, and the runtime lets it go; it
+  // shows dialogs, so the loader keeps it mapped (the toolkit's class
+  // tables point into it), and objects are made from it again.
+  void* handle = dlopen(kVoSockPath, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_OK);
+  dlclose(handle);
   CoFreeUnusedLibraries();
-  EXPECT_FALSE(LibraryLoaded());
-  EXPECT_TRUE(NewClient());  // loaded again on demand
+  EXPECT_TRUE(LibraryLoaded());
+  EXPECT_TRUE(NewClient());
 }
 
 TEST_F(ComponentLibraryTest, DispatchIdsAndCallsFollowTheInterface) {

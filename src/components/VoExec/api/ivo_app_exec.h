@@ -33,7 +33,8 @@ class IvoAppExec : public IDispatch {
   // Milliseconds to wait (0 to 32767), or -1 to wait until the program ends.
   virtual HRESULT get_Timeout(int16_t* value) = 0;
   virtual HRESULT put_Timeout(int16_t value) = 0;
-  // The settings dialog; S_FALSE while there is none.
+  // The settings dialog: S_OK when it ended with OK (the values taken),
+  // S_FALSE on Cancel or where no dialog can be shown.
   virtual HRESULT Configure() = 0;
 
  protected:

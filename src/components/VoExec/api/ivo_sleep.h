@@ -18,7 +18,8 @@ class IvoSleep : public IDispatch {
   // Pauses Timeout milliseconds; a stop request of the calling job ends the
   // pause early. S_OK.
   virtual HRESULT Sleep() = 0;
-  // The settings dialog; S_FALSE while there is none.
+  // The settings dialog: S_OK when it ended with OK (the values taken),
+  // S_FALSE on Cancel or where no dialog can be shown.
   virtual HRESULT Configure() = 0;
 
  protected:

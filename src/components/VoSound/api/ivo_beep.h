@@ -26,7 +26,8 @@ class IvoBeep : public IDispatch {
   // job is asked to stop). S_OK; E_FAIL for a frequency out of range or a
   // device that cannot play it.
   virtual HRESULT Execute() = 0;
-  // The settings dialog; S_FALSE while there is none.
+  // The settings dialog: S_OK when it ended with OK (the values taken),
+  // S_FALSE on Cancel or where no dialog can be shown.
   virtual HRESULT Configure() = 0;
 
  protected:

@@ -25,7 +25,8 @@ class IvoWaveSound : public IDispatch {
   // calling job is asked to stop). S_OK; E_FAIL when there is no sound, the
   // file is missing, unreadable or not a PCM wave, or the device fails.
   virtual HRESULT Execute() = 0;
-  // The settings dialog; S_FALSE while there is none.
+  // The settings dialog: S_OK when it ended with OK (the values taken),
+  // S_FALSE on Cancel or where no dialog can be shown.
   virtual HRESULT Configure() = 0;
 
  protected:
