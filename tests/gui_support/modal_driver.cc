@@ -8,6 +8,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace kestrum::test {
@@ -19,6 +20,8 @@ class ModalDriver::Hook final : public wxModalDialogHook {
 
  protected:
   int Enter(wxDialog* dialog) override {
+    // Some dialogs (the file chooser) pass the hook twice on their way in.
+    if (std::find(driven.begin(), driven.end(), dialog) != driven.end()) return wxID_NONE;
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
       messages.push_back(box->GetTitle().utf8_string() + ": " + box->GetMessage().utf8_string());
     }
@@ -29,11 +32,16 @@ class ModalDriver::Hook final : public wxModalDialogHook {
     ModalStep step = std::move(steps.front());
     steps.pop_front();
     if (!step.act) return step.answer;
+    driven.push_back(dialog);
     // Runs once the dialog's own modal loop handles events.
     wxTheApp->CallAfter([dialog, act = std::move(step.act)] { act(dialog); });
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {}
+  void Exit(wxDialog* dialog) override {
+    driven.erase(std::remove(driven.begin(), driven.end(), dialog), driven.end());
+  }
+
+  std::vector<wxDialog*> driven;
 };
 
 ModalDriver::ModalDriver() : hook_(new Hook) { hook_->Register(); }

@@ -87,6 +87,8 @@ struct DialProgress::State {
 
   void Close() {
     if (window == nullptr) return;
+    // Hidden at once: a last shown window is only deleted when idle.
+    window->Hide();
     window->Destroy();
     window = nullptr;
   }

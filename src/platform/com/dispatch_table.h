@@ -123,6 +123,16 @@ struct Arg<int32_t*> : ByRefArg<int32_t, VT_I4, &VARIANT::plVal> {};
 // A byte or character buffer: the caller passes its first byte by reference.
 template <>
 struct Arg<uint8_t*> : ByRefArg<uint8_t, VT_UI1, &VARIANT::pbVal> {};
+// A NUL-terminated 8-bit string (an LPSTR argument), passed the same way.
+template <>
+struct Arg<char*> {
+  static HRESULT From(const VARIANT& v, char** out) {
+    uint8_t* first = nullptr;
+    const HRESULT hr = Arg<uint8_t*>::From(v, &first);
+    *out = reinterpret_cast<char*>(first);
+    return hr;
+  }
+};
 
 // Stores a property value into the result variant, which then owns it.
 inline void StoreResult(VARIANT* r, int16_t v) { r->vt = VT_I2; r->iVal = v; }
