@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/com/class_registration.h"
+#include "platform/com/com_runtime.h"
+#include "platform/com/error_info.h"
 #include "support/temp_dir.h"
 
 namespace kestrum::test {
@@ -48,6 +51,21 @@ void SetUpEnvironment() {
   setenv("NO_AT_BRIDGE", "1", 1);
 }
 
+// Registers the component libraries the console creates into the process's
+// own store, as an installation does.
+bool RegisterComponents() {
+  (void)CoInitialize();  // the UI thread's, for the process's life
+  for (const char* path : {KESTRUM_VCOMNDLG_PATH, KESTRUM_VOSOUND_PATH, KESTRUM_VOEXEC_PATH, KESTRUM_VORAS_PATH,
+                           KESTRUM_VOSOCK_PATH, KESTRUM_VOFILE_PATH}) {
+    std::string why;
+    if (CallRegistrationEntry(path, false, &why) != S_OK) {
+      ADD_FAILURE() << "cannot register " << path << ": " << why << TakeErrorText();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool StartGui() {
@@ -59,6 +77,7 @@ bool StartGui() {
     return false;
   }
   SetUpEnvironment();
+  if (!RegisterComponents()) return false;
   static int argc = 1;
   static char name[] = "console_gui_tests";
   static char* argv[] = {name, nullptr};

@@ -4,10 +4,13 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/modalhook.h>
+#include <wx/toplevel.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -27,6 +30,19 @@
 #include "console/ui/splash_window.h"
 #include "console/ui/user_job_properties_dialog.h"
 #include "console/ui/wait_window.h"
+#include "components/VoExec/api/ivo_app_exec.h"
+#include "components/VoExec/api/ivo_sleep.h"
+#include "components/VoFile/api/ivo_shell_file.h"
+#include "components/VoRas/api/ivo_ras_conn.h"
+#include "components/VoSock/api/ivo_ftp_shell_file.h"
+#include "components/VoSound/api/ivo_beep.h"
+#include "components/VoSound/api/ivo_wave_sound.h"
+#include "components/Vcomndlg/api/ivo_file_dialog.h"
+#include "components/Vcomndlg/api/ivo_login.h"
+#include "gui_support/toolkit.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/com_runtime.h"
+#include "platform/com/error_info.h"
 #include "engine/document/job_set_document.h"
 #include "engine/job/job.h"
 #include "engine/record/log_text_params.h"
@@ -36,6 +52,7 @@
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
 #include "support/component_registration.h"
+#include "support/fake_dialup.h"
 #include "support/test_files.h"
 
 namespace kestrum::console {
@@ -65,6 +82,145 @@ void CaptureWindow(wxWindow* w, const std::string& name) {
   w->Update();
   test::Pump(400);
   Capture(w->GetScreenRect(), name);
+}
+
+// The shown top-level window titled `title` (a component's window, which
+// the console reaches only through the component).
+void CaptureTitled(const char* title, const std::string& name) {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* top = dynamic_cast<wxTopLevelWindow*>(w);
+    if (top && top->GetTitle() == title && top->IsShown()) {
+      CaptureWindow(top, name);
+      return;
+    }
+  }
+  std::fprintf(stderr, "console_screenshots: no window \"%s\" for %s\n", title, name.c_str());
+  std::exit(1);
+}
+
+template <class I>
+ComPtr<I> Create(const CLSID& clsid, const IID& iid) {
+  ComPtr<I> object;
+  if (CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object.ReceiveVoid()) != S_OK) {
+    std::fprintf(stderr, "console_screenshots: cannot create a component: %s\n", TakeErrorText().c_str());
+    std::exit(1);
+  }
+  return object;
+}
+
+// A dial on a worker, as a job dials, whose stand-in pppd never answers:
+// "Dialing..." shows on the UI thread until its Cancel ends the dial.
+void CaptureDialing() {
+  test::FakeDialup dialup(KESTRUM_FAKE_PPPD_PATH);
+  dialup.AddPeer("office", {"fake-hang"});
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    (void)CoInitialize();
+    {
+      auto conn = Create<IvoRasConn>(CLSID_voRasConn, IID_IvoRasConn);
+      (void)conn->put_Entry(BString::FromUtf8("office").get());
+      (void)conn->put_ShowDialog(1);
+      (void)conn->Dial();
+    }
+    CoUninitialize();
+    done = true;
+  });
+  bool captured = false;
+  wxTimer poll;
+  poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (done) {
+      wxTheApp->ExitMainLoop();
+      return;
+    }
+    if (captured) return;
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* top = dynamic_cast<wxTopLevelWindow*>(w);
+      if (top && top->GetTitle() == "Dialing..." && top->IsShown()) {
+        captured = true;
+        CaptureWindow(top, "dialing.png");
+        test::PressButton(top, wxID_CANCEL);
+        return;
+      }
+    }
+  });
+  poll.Start(100);
+  wxTheApp->OnRun();
+  poll.Stop();
+  worker.join();
+}
+
+// Every component's dialog, filled with sample values, pictured and cancelled.
+void CaptureComponentDialogs() {
+  test::ModalDriver driver;
+  auto shoot = [&](const std::string& name) {
+    driver.Then([name](wxDialog* d) {
+      CaptureWindow(d, name);
+      test::PressButton(d, wxID_CANCEL);
+    });
+  };
+  auto put = [](auto* object, auto setter, const char* text) {
+    (void)(object->*setter)(BString::FromUtf8(text).get());
+  };
+
+  auto ras = Create<IvoRasConn>(CLSID_voRasConn, IID_IvoRasConn);
+  put(ras.get(), &IvoRasConn::put_Entry, "Head office");
+  put(ras.get(), &IvoRasConn::put_Username, "branch-12");
+  put(ras.get(), &IvoRasConn::put_Password, "secret");
+  put(ras.get(), &IvoRasConn::put_Domain, "WORKGROUP");
+  shoot("dialup.png");
+  (void)ras->Configure();
+  (void)ras->put_EntryEditDlg(1);
+  shoot("dialup-entry-only.png");
+  (void)ras->Configure();
+  CaptureDialing();
+
+  auto exec = Create<IvoAppExec>(CLSID_voAppExec, IID_IvoAppExec);
+  put(exec.get(), &IvoAppExec::put_AppName, "/usr/local/bin/export-orders");
+  put(exec.get(), &IvoAppExec::put_CmdLine, "--since yesterday --format csv");
+  put(exec.get(), &IvoAppExec::put_CurrDir, "/srv/exchange");
+  shoot("execute.png");
+  (void)exec->Configure();
+  shoot("sleep.png");
+  (void)Create<IvoSleep>(CLSID_voSleep, IID_IvoSleep)->Configure();
+
+  auto beep = Create<IvoBeep>(CLSID_voBeep, IID_IvoBeep);
+  shoot("beep.png");
+  (void)beep->Configure();
+  driver.Then([](wxDialog* d) {
+    test::SetText(d, 201, "30");
+    test::PressButton(d, wxID_OK);
+    test::PressButton(d, wxID_CANCEL);
+  });
+  driver.ThenMessageBox();
+  (void)beep->Configure();
+  auto wave = Create<IvoWaveSound>(CLSID_voWaveSound, IID_IvoWaveSound);
+  put(wave.get(), &IvoWaveSound::put_Sound, "/usr/share/sounds/alsa/Front_Center.wav");
+  shoot("wave-sound.png");
+  (void)wave->Configure();
+
+  auto ftp = Create<IvoFTPShellFile>(CLSID_voFTPShellFile, IID_IvoFTPShellFile);
+  put(ftp.get(), &IvoFTPShellFile::put_Server, "ftp.example.org");
+  put(ftp.get(), &IvoFTPShellFile::put_Username, "mailbox");
+  put(ftp.get(), &IvoFTPShellFile::put_Password, "secret");
+  put(ftp.get(), &IvoFTPShellFile::put_From, "/outbox/*.cab");
+  put(ftp.get(), &IvoFTPShellFile::put_To, "/srv/inbox/");
+  shoot("ftp-file-operation.png");
+  (void)ftp->Configure();
+  auto shell = Create<IvoShellFile>(CLSID_voShellFile, IID_IvoShellFile);
+  put(shell.get(), &IvoShellFile::put_From, "/srv/outbox/*.cab");
+  put(shell.get(), &IvoShellFile::put_To, "/mnt/share/inbox/");
+  shoot("shell-file-operation.png");
+  (void)shell->Configure();
+
+  auto login = Create<IvoLogin>(CLSID_voLogin, IID_IvoLogin);
+  shoot("login.png");
+  std::string noProfile;
+  (void)login->Login(noProfile.data());
+  driver.Then([](wxDialog* d) {
+    CaptureWindow(d, "file-dialog.png");
+    d->EndModal(wxID_CANCEL);
+  });
+  (void)Create<IvoFileDialog>(CLSID_voFileDialog, IID_IvoFileDialog)->Show(1);
 }
 
 void WriteDemoJobSet(const std::string& path, const std::string& dir) {
@@ -315,13 +471,13 @@ int Main() {
   SplashWindow::HideSplash();
 
   {
-    auto* wait = new WaitWindow(frame);
-    wait->ShowMessage(WaitWindow::kStopAllMessage);
-    CaptureWindow(wait, "wait-window.png");
-    wait->SetDetail("Still running: Master, Nightly export of the order and invoice tables. Kestrum ends without them.");
-    CaptureWindow(wait, "wait-window-timed-out.png");
-    wait->Destroy();
+    WaitWindow wait;
+    wait.ShowMessage(WaitWindow::kStopAllMessage);
+    CaptureTitled("Wait", "wait-window.png");
+    wait.SetDetail("Still running: Master, Nightly export of the order and invoice tables. Kestrum ends without them.");
+    CaptureTitled("Wait", "wait-window-timed-out.png");
   }
+  CaptureComponentDialogs();
 
   CaptureSettingsDialogs();
 

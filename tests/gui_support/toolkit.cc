@@ -55,7 +55,7 @@ bool StartToolkit(std::string* why) {
   return true;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (done()) return true;

@@ -32,6 +32,6 @@ namespace kestrum::test {
 
 // Handles the toolkit's events until `done` answers true or `timeoutMs`
 // passed; answers what `done` answered last.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs);
 
 }  // namespace kestrum::test

@@ -1,6 +1,8 @@
 #include "components/dialog_host/settings_dialog.h"
 
 #include <wx/button.h>
+
+#include <algorithm>
 #include <wx/msgdlg.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -42,7 +44,8 @@ wxTextCtrl* SettingsDialog::AddEdit(wxSizer* into, int id, const std::string& la
     return edit;
   }
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  caption->SetMinSize(wxSize(FromDIP(150), -1));
+  // Captions line the edits up; a longer caption widens its row.
+  caption->SetMinSize(wxSize(std::max(caption->GetBestSize().x, FromDIP(150)), -1));
   row->Add(caption, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
   edit->SetMinSize(wxSize(FromDIP(after.empty() ? 220 : 120), -1));
   row->Add(edit, after.empty() ? 1 : 0, wxALIGN_CENTER_VERTICAL);

@@ -427,36 +427,34 @@ void MainFrame::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void MainFrame::WithWaitWindow(const std::function<void()>& action) {
-  auto* window = new WaitWindow(this);
-  {
-    wxWindowDisabler disabler(window);
-    window->ShowMessage(WaitWindow::kStopAllMessage);
-    engine_.SetPump([this, window] {
-      DrainReports();
-      window->Pump();
-    });
-    try {
-      action();
-    } catch (...) {
-      engine_.SetPump(nullptr);
-      window->Destroy();
-      throw;
-    }
+  // The windows that exist take no input meanwhile; the wait window comes
+  // after, so it stays as it is.
+  wxWindowDisabler disabler;
+  WaitWindow window;
+  window.ShowMessage(WaitWindow::kStopAllMessage);
+  engine_.SetPump([this] {
+    DrainReports();
+    WaitWindow::Pump();
+  });
+  try {
+    action();
+  } catch (...) {
     engine_.SetPump(nullptr);
+    throw;
   }
-  window->Destroy();
+  engine_.SetPump(nullptr);
 }
 
 StopAllOutcome MainFrame::StopAllWithWaitWindow() {
-  waitWindow_ = new WaitWindow(this);
   StopAllOutcome outcome;
   {
     // Only the wait window takes input while the jobs stop.
-    wxWindowDisabler disabler(waitWindow_);
+    wxWindowDisabler disabler;
+    waitWindow_ = std::make_unique<WaitWindow>();
     waitWindow_->ShowMessage(WaitWindow::kStopAllMessage);
     outcome = engine_.StopAll([this] {
       DrainReports();
-      waitWindow_->Pump();
+      WaitWindow::Pump();
     });
     DrainReports();
   }
@@ -491,10 +489,7 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     }
     if (abandonHandler_) abandonHandler_(outcome);
   }
-  if (waitWindow_ != nullptr) {
-    waitWindow_->Destroy();
-    waitWindow_ = nullptr;
-  }
+  waitWindow_.reset();
   Destroy();
 }
 

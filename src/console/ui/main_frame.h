@@ -37,7 +37,7 @@ class MainFrame final : public wxFrame, private DocumentPrompts {
   KestrumView& View() { return *view_; }
   TrayIcon& Tray() { return *tray_; }
   // The wait window while a stop-all runs, else nullptr.
-  WaitWindow* CurrentWaitWindow() const { return waitWindow_; }
+  WaitWindow* CurrentWaitWindow() const { return waitWindow_.get(); }
   // Applies every report the engine queued so far to the tree.
   void DrainReports();
   // Shows the window again from the notification area, restored.
@@ -105,7 +105,7 @@ class MainFrame final : public wxFrame, private DocumentPrompts {
   KestrumView* view_ = nullptr;
   wxToolBar* toolBar_ = nullptr;
   std::unique_ptr<TrayIcon> tray_;
-  WaitWindow* waitWindow_ = nullptr;
+  std::unique_ptr<WaitWindow> waitWindow_;
   wxTimer keyStateTimer_;
   bool closing_ = false;
   std::function<void(const StopAllOutcome&)> stopAllListener_;

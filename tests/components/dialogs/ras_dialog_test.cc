@@ -187,7 +187,7 @@ TEST_F(RasDialogTest, ADialFromAWorkerShowsDialingAndItsCancelEndsTheDial) {
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(shownEntry, "office");
   EXPECT_EQ(dialed.load(), E_FAIL);
-  PumpUntil([] { return FindDialing() == nullptr; }, 2000);
+  PumpEventsUntil([] { return FindDialing() == nullptr; }, 2000);
   EXPECT_EQ(FindDialing(), nullptr);
 }
 
