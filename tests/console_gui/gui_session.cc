@@ -51,17 +51,14 @@ void SetUpEnvironment() {
   setenv("NO_AT_BRIDGE", "1", 1);
 }
 
-// Registers the component libraries the console creates into the process's
-// own store, as an installation does.
+// Registers Vcomndlg, whose wait window every stop-all shows, into the
+// process's own store, as an installation does.
 bool RegisterComponents() {
   (void)CoInitialize();  // the UI thread's, for the process's life
-  for (const char* path : {KESTRUM_VCOMNDLG_PATH, KESTRUM_VOSOUND_PATH, KESTRUM_VOEXEC_PATH, KESTRUM_VORAS_PATH,
-                           KESTRUM_VOSOCK_PATH, KESTRUM_VOFILE_PATH}) {
-    std::string why;
-    if (CallRegistrationEntry(path, false, &why) != S_OK) {
-      ADD_FAILURE() << "cannot register " << path << ": " << why << TakeErrorText();
-      return false;
-    }
+  std::string why;
+  if (CallRegistrationEntry(KESTRUM_VCOMNDLG_PATH, false, &why) != S_OK) {
+    ADD_FAILURE() << "cannot register Vcomndlg: " << why << TakeErrorText();
+    return false;
   }
   return true;
 }

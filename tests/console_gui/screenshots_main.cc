@@ -40,6 +40,7 @@
 #include "components/Vcomndlg/api/ivo_file_dialog.h"
 #include "components/Vcomndlg/api/ivo_login.h"
 #include "gui_support/toolkit.h"
+#include "platform/com/class_registration.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_runtime.h"
 #include "platform/com/error_info.h"
@@ -48,6 +49,7 @@
 #include "engine/record/log_text_params.h"
 #include "gui_session.h"
 #include "platform/com/bstr.h"
+#include "platform/com/class_registration.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_runtime.h"
 #include "platform/text_field.h"
@@ -151,6 +153,14 @@ void CaptureDialing() {
 
 // Every component's dialog, filled with sample values, pictured and cancelled.
 void CaptureComponentDialogs() {
+  for (const char* path : {KESTRUM_VOSOUND_PATH, KESTRUM_VOEXEC_PATH, KESTRUM_VORAS_PATH, KESTRUM_VOSOCK_PATH,
+                           KESTRUM_VOFILE_PATH}) {
+    std::string why;
+    if (CallRegistrationEntry(path, false, &why) != S_OK) {
+      std::fprintf(stderr, "console_screenshots: cannot register %s: %s\n", path, why.c_str());
+      std::exit(1);
+    }
+  }
   test::ModalDriver driver;
   auto shoot = [&](const std::string& name) {
     driver.Then([name](wxDialog* d) {
