@@ -9,6 +9,7 @@
 #include "console/logic/command_ids.h"
 #include "console/ui/actions_list_dialog.h"
 #include "console/ui/user_job_properties_dialog.h"
+#include "components/VoConfig/dialog_ids.h"
 #include "console_fixture.h"
 #include "engine/document/job_set_document.h"
 #include "engine/record/log_text_params.h"
@@ -270,6 +271,89 @@ void PickKind(wxDialog* dialog, const std::string& category, const std::string& 
   }
   ADD_FAILURE() << "no kind " << name << " under " << category;
   test::PressButton(dialog, wxID_CANCEL);
+}
+
+// The whole path a user takes: Processing, Add through the Actions List and
+// the log-text dialog, Edit cancelled and then confirmed, OK; the job then
+// runs the new list.
+TEST_F(UserJobTest, AddAndEditThroughTheLogTextDialogAndTheJobRunsTheNewList) {
+  ASSERT_EQ(test::RegisterComponentLibrary(KESTRUM_VOCONFIG_PATH), "");
+  OpenJob({{kWriteLog, "one"}});
+  test::ModalDriver driver;
+  std::vector<std::string> afterAdd;
+  std::string shownForEdit;
+  driver.Then([&](wxDialog* dialog) {
+    UserJobPropPage* page = ProcessingOf(dialog);
+    ASSERT_NE(page, nullptr);
+    test::PressButton(page, UserJobPropPage::kAddButton);
+    afterAdd = TreeTexts(page->Tree());
+    page->Tree()->SelectItem(page->Tree()->Items()[0]);
+    test::PressButton(page, UserJobPropPage::kEditButton);  // cancelled
+    test::PressButton(page, UserJobPropPage::kEditButton);
+    test::PressButton(dialog, wxID_OK);
+  });
+  driver.Then([](wxDialog* d) { PickKind(d, "Job Management. Node Services", "Write Log"); });
+  driver.Then([](wxDialog* d) {
+    test::SetText(d, kIdLogText, "added");
+    test::PressButton(d, wxID_OK);
+  });
+  driver.Then([&](wxDialog* d) {
+    shownForEdit = test::GetText(d, kIdLogText);
+    test::SetText(d, kIdLogText, "dropped");
+    test::PressButton(d, wxID_CANCEL);
+  });
+  driver.Then([](wxDialog* d) {
+    test::SetText(d, kIdLogText, "edited");
+    test::PressButton(d, wxID_OK);
+  });
+  Command(kCmdProcessing);
+  EXPECT_EQ(driver.pending(), 0u);
+  EXPECT_TRUE(driver.messages().empty()) << driver.messages()[0];
+  EXPECT_EQ(afterAdd, (std::vector<std::string>{"Write Log", "Write Log"}));
+  EXPECT_EQ(shownForEdit, "one");
+  frame_->DrainReports();
+  EXPECT_EQ(JobActionItems(), (std::vector<std::string>{"Write Log", "Write Log"}));
+  EXPECT_TRUE(frame_->Document().IsModified());
+
+  RunJobOnce();
+  const std::vector<std::string> texts = {"one", "added", "dropped", "edited"};
+  test::PumpUntil([&] { return LoggedTexts(texts).size() >= 2; }, 10000);
+  EXPECT_EQ(LoggedTexts(texts), (std::vector<std::string>{"edited", "added"}));
+}
+
+// A double click edits the action under the mouse; Cancel of the whole
+// dialog then leaves the job's record as it was.
+TEST_F(UserJobTest, DoubleClickEditsAndCancelRestoresTheRecord) {
+  ASSERT_EQ(test::RegisterComponentLibrary(KESTRUM_VOCONFIG_PATH), "");
+  OpenJob({{kWriteLog, "one"}, {kWriteLog, "two"}});
+  Result<std::unique_ptr<JobDraft>> draft = engine_->DraftJob(1001);
+  ASSERT_TRUE(draft.ok());
+  auto* dialog = new UserJobPropertiesDlg(frame_, **draft);
+  ShowInCorner(dialog);
+  DragTreeCtrl* tree = dialog->ProcessingPage()->Tree();
+  wxRect rect;
+  ASSERT_TRUE(tree->GetBoundingRect(tree->Items()[1], rect, true));
+  test::ModalDriver driver;
+  std::string shown;
+  driver.Then([&](wxDialog* d) {
+    shown = test::GetText(d, kIdLogText);
+    test::SetText(d, kIdLogText, "changed");
+    test::PressButton(d, wxID_OK);
+  });
+  wxUIActionSimulator sim;
+  sim.MouseMove(tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+  test::Pump(50);
+  sim.MouseDblClick();
+  ASSERT_TRUE(test::PumpUntil([&] { return driver.pending() == 0 && !shown.empty(); }, 5000));
+  test::Pump(100);
+  EXPECT_EQ(shown, "two");
+  dialog->Destroy();  // Cancel: the copy is dropped
+  draft->reset();
+
+  RunJobOnce();
+  const std::vector<std::string> texts = {"one", "two", "changed"};
+  test::PumpUntil([&] { return LoggedTexts(texts).size() >= 2; }, 10000);
+  EXPECT_EQ(LoggedTexts(texts), (std::vector<std::string>{"one", "two"}));
 }
 
 // A kind whose component is not registered is not added: the message says
