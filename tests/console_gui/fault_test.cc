@@ -35,6 +35,13 @@ class FaultyEngine final : public ConsoleEngine {
   Status NewJobSet() override { return real_.NewJobSet(); }
   Status OpenJobSet(const std::string& path) override { return real_.OpenJobSet(path); }
   Status SaveJobSet(const std::string& path) override { return real_.SaveJobSet(path); }
+  std::vector<JobChoice> UserJobs() override { return real_.UserJobs(); }
+  Result<std::vector<ScheduleItem>> ReadSchedule() override { return real_.ReadSchedule(); }
+  Status WriteSchedule(const std::vector<ScheduleItem>& items) override { return real_.WriteSchedule(items); }
+  Result<std::vector<EventItem>> ReadEvents() override { return real_.ReadEvents(); }
+  Status WriteEvents(const std::vector<EventItem>& items) override { return real_.WriteEvents(items); }
+  Result<LogSettingsValues> ReadLogSettings() override { return real_.ReadLogSettings(); }
+  Status WriteLogSettings(const LogSettingsValues& values) override { return real_.WriteLogSettings(values); }
 
  private:
   ConsoleEngine& real_;

@@ -24,10 +24,14 @@
 #include "console/ui/actions_list_dialog.h"
 #include "console/ui/data_link_dialog.h"
 #include "console/ui/db_link_pages.h"
+#include "console/ui/dir_events_dialog.h"
 #include "console/ui/job_properties_dialog.h"
 #include "console/ui/kestrum_view.h"
+#include "console/ui/log_properties_dialog.h"
 #include "console/ui/main_frame.h"
+#include "console/ui/schedule_dialog.h"
 #include "console/ui/splash_window.h"
+#include "console/ui/tour_dialog.h"
 #include "console/ui/user_job_properties_dialog.h"
 #include "console/ui/wait_window.h"
 #include "components/VoExec/api/ivo_app_exec.h"
@@ -468,6 +472,52 @@ int Main() {
     picker.Show();
     CaptureWindow(&picker, "actions-list.png");
     picker.Hide();
+  }
+  {
+    // day, weekday, am, hour, minute, job, action
+    const std::vector<ScheduleItem> entries = {
+        {-1, -1, 1, 10, 5, 1001, 0}, {15, -1, 0, 11, 30, 1001, 1}, {-1, 4, 1, 6, 0, 1001, 2}, {-1, 6, 0, 9, 45, 1002, 3}};
+    ScheduleDlg dialog(frame, entries, engine->UserJobs());
+    dialog.Show();
+    dialog.SchedPage()->JobList()->SetStringSelection("Master");
+    dialog.SchedPage()->FillGrid();
+    CaptureWindow(&dialog, "schedule.png");
+    dialog.Hide();
+    ScheduleDateTimeDlg dateTime(frame, 1001);
+    dateTime.Show();
+    CaptureWindow(&dateTime, "schedule-datetime.png");
+    dateTime.Hide();
+  }
+  {
+    const std::vector<EventItem> triggers = {
+        {test::GuiHome() + "/incoming", 0, 1, 1001, 1},
+        {"/srv/exchange/orders/a/rather/long/directory/name/that/needs/room", 3, 0, 1001, 2}};
+    DirEventsDlg dialog(frame, triggers, engine->UserJobs());
+    dialog.Show();
+    dialog.EventPage()->JobList()->SetStringSelection("Master");
+    dialog.EventPage()->FillGrid();
+    CaptureWindow(&dialog, "directory-events.png");
+    dialog.Hide();
+    EventTriggerDlg trigger(frame, 1001);
+    trigger.Show();
+    CaptureWindow(&trigger, "event-trigger.png");
+    trigger.Hide();
+  }
+  {
+    LogPropertiesDlg dialog(frame, LogSettingsValues{"log1.txt", 600, 1});
+    dialog.Show();
+    CaptureWindow(&dialog, "activity-log.png");
+    dialog.Hide();
+  }
+  {
+    TourDlg tour(frame);
+    tour.Show();
+    const char* names[] = {"tour-welcome.png", "tour-tables.png", "tour-transport.png", "tour-exchange.png"};
+    for (size_t i = 0; i < 4; ++i) {
+      tour.Book()->SetSelection(i);
+      CaptureWindow(&tour, names[i]);
+    }
+    tour.Hide();
   }
   {
     AboutDialog about(frame);

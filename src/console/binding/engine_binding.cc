@@ -16,6 +16,9 @@
 #include "engine/manager/job_manager.h"
 #include "engine/node/node_service.h"
 #include "engine/node/trigger_kind.h"
+#include "engine/services/activity_log.h"
+#include "engine/services/dir_event_watchdog.h"
+#include "engine/services/internal_schedule.h"
 #include "platform/text_field.h"
 #include "platform/thread_lock.h"
 
@@ -178,6 +181,103 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
 
   Status SaveJobSet(const std::string& path) override { return Manager().SaveFile(path); }
 
+  std::vector<JobChoice> UserJobs() override {
+    std::vector<JobChoice> jobs;
+    for (int i = 0; i < Manager().GetEntryCount(); ++i) {
+      std::optional<JobEntry> entry = Manager().GetEntry(i);
+      if (!entry || !entry->node->IsUserJob() || entry->node->HasDeletionMark()) continue;
+      jobs.push_back({entry->node->GetIdentity().GetId(), entry->node->GetIdentity().GetName()});
+    }
+    return jobs;
+  }
+
+  Result<std::vector<ScheduleItem>> ReadSchedule() override {
+    std::shared_ptr<CInternalSchedule> schedule = Manager().GetSchedule();
+    if (!schedule) return NotListed("Internal Schedule");
+    const CSchedList list = schedule->GetSchedList();
+    std::vector<ScheduleItem> items;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const ScheduleEntry& e = *list.GetAt(i);
+      items.push_back({e.day, e.weekday, e.am, e.hour, e.minute, e.jobId, e.action});
+    }
+    return items;
+  }
+
+  Status WriteSchedule(const std::vector<ScheduleItem>& items) override {
+    std::shared_ptr<CInternalSchedule> schedule = Manager().GetSchedule();
+    if (!schedule) return NotListed("Internal Schedule");
+    CSchedList list;
+    for (const ScheduleItem& item : items) {
+      ScheduleEntry e;
+      e.day = item.day;
+      e.weekday = item.weekday;
+      e.am = item.am;
+      e.hour = item.hour;
+      e.minute = item.minute;
+      e.jobId = item.jobId;
+      e.action = item.action;
+      list.Add(e);
+    }
+    schedule->SetSchedList(list);
+    return Status::Ok();
+  }
+
+  Result<std::vector<EventItem>> ReadEvents() override {
+    std::shared_ptr<CDirEventWatchdog> watchdog = Manager().GetDirEventWatchdog();
+    if (!watchdog) return NotListed("Directory Event Watchdog");
+    const CExEventList list = watchdog->GetEventList();
+    std::vector<EventItem> items;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const EventTrigger& t = *list.GetAt(i);
+      items.push_back({FieldText(t.directory, EventTrigger::kDirectoryWidth), t.triggerType, t.watchSubtree,
+                       t.jobId, t.action});
+    }
+    return items;
+  }
+
+  Status WriteEvents(const std::vector<EventItem>& items) override {
+    std::shared_ptr<CDirEventWatchdog> watchdog = Manager().GetDirEventWatchdog();
+    if (!watchdog) return NotListed("Directory Event Watchdog");
+    CExEventList list;
+    for (const EventItem& item : items) {
+      // A cut directory would name another one: refused whole.
+      if (!FitsField(item.directory, EventTrigger::kDirectoryWidth)) {
+        return Status::Error("The directory \"" + item.directory + "\" is too long for a trigger; nothing was changed.");
+      }
+      EventTrigger t;
+      CopyToField(t.directory, EventTrigger::kDirectoryWidth, item.directory);
+      t.triggerType = item.triggerType;
+      t.watchSubtree = item.watchSubtree;
+      t.jobId = item.jobId;
+      t.action = item.action;
+      list.Add(t);
+    }
+    watchdog->SetEventList(list);
+    return Status::Ok();
+  }
+
+  Result<LogSettingsValues> ReadLogSettings() override {
+    std::shared_ptr<CActivityLog> log = Manager().GetActivityLog();
+    if (!log) return NotListed("Activity Log");
+    const CLogSettings settings = log->GetSettings();
+    return LogSettingsValues{FieldText(settings.fileName, CLogSettings::kFileNameWidth), settings.sizeLimit,
+                             settings.inTempDirectory};
+  }
+
+  Status WriteLogSettings(const LogSettingsValues& values) override {
+    std::shared_ptr<CActivityLog> log = Manager().GetActivityLog();
+    if (!log) return NotListed("Activity Log");
+    if (!FitsField(values.fileName, CLogSettings::kFileNameWidth)) {
+      return Status::Error("The log file name \"" + values.fileName + "\" is too long; nothing was changed.");
+    }
+    CLogSettings settings = log->GetSettings();
+    CopyToField(settings.fileName, CLogSettings::kFileNameWidth, values.fileName);
+    settings.sizeLimit = values.sizeLimitKb;
+    settings.inTempDirectory = values.inTempDirectory;
+    log->SetSettings(settings);
+    return Status::Ok();
+  }
+
  private:
   struct NodeRecord {
     int id = 0;
@@ -188,6 +288,11 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
   };
 
   CJobManager& Manager() { return manager_; }
+
+  static Status NotListed(const std::string& name) {
+    return Status::Error("The service \"" + name + "\" is not listed; open or create a job set first.");
+  }
+
 
   // Runs `work` on a thread of its own while this thread calls `pump`, so
   // the console stays painted during the engine's long waits.

@@ -11,6 +11,7 @@
 #include "console/logic/job_paths.h"
 #include "console/logic/kestrum_doc.h"
 #include "console/logic/node_settings.h"
+#include "console/logic/service_settings.h"
 #include "platform/status.h"
 
 namespace kestrum::console {
@@ -26,7 +27,7 @@ struct StopAllOutcome {
 // The engine as the console's widgets use it: by node id, with copies of
 // the values, so no widget holds an engine object. Called on the console's
 // thread only; reports come back through the UiQueue given to Attach.
-class ConsoleEngine : public JobSetStore {
+class ConsoleEngine : public JobSetStore, public ServiceSettingsStore {
  public:
   // Trigger kinds the console runs nodes with.
   static constexpr int kSend = 0;

@@ -10,6 +10,7 @@
 #include "console/ui/instance_guard.h"
 #include "console/ui/main_frame.h"
 #include "console/ui/splash_window.h"
+#include "console/ui/tour_dialog.h"
 
 namespace kestrum::console {
 
@@ -46,6 +47,10 @@ bool KestrumApp::OnInit() {
   if (guard_) guard_->Listen([this] {
       if (frame_ != nullptr) frame_->RestoreFromTray();
     });
+  // Once the main window is up and its events flow, unless switched off.
+  CallAfter([this] {
+    if (frame_ != nullptr) ShowTourAtStart(frame_);
+  });
   return true;
 }
 

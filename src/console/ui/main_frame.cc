@@ -18,6 +18,7 @@
 #include "console/ui/art.h"
 #include "console/ui/job_properties_dialog.h"
 #include "console/ui/kestrum_view.h"
+#include "console/ui/service_settings_editor.h"
 #include "console/ui/splash_window.h"
 #include "console/ui/tray_icon.h"
 #include "console/ui/user_job_properties_dialog.h"
@@ -342,6 +343,15 @@ void MainFrame::EditProperties(int id) {
 }
 
 void MainFrame::Processing(int id) {
+  if (HasServiceSettingsDialog(id)) {
+    Result<bool> edited = EditServiceSettings(this, engine_, id);
+    if (!edited.ok()) {
+      ShowError("The settings were not changed: " + edited.status().message());
+    } else if (*edited) {
+      doc_.SetModified();
+    }
+    return;
+  }
   std::optional<NodeSettings> settings = engine_.ReadSettings(id);
   if (!settings) return;
   if (settings->userJob) {
