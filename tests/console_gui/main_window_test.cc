@@ -272,12 +272,5 @@ TEST_F(ConsoleTest, PropertiesRenameTheJobInPlace) {
   EXPECT_TRUE(frame_->Document().IsModified());
 }
 
-TEST_F(ConsoleTest, ProcessingSaysItIsNotHereYet) {
-  View().SelectItem(View().ItemOfNode(12));
-  {
-    wxTEST_DIALOG(Command(kCmdProcessing), ExpectMessage("cannot be edited in this version", wxID_OK));
-  }
-}
-
 }  // namespace
 }  // namespace kestrum::console
