@@ -242,6 +242,9 @@ TEST_F(ServiceSettingsTest, EventsOkAppliesAndCancelDiscards) {
   test::TempDir watched;
   const std::vector<EventItem> initial = {{test::GuiHome(), 0, 0, 1002, 0}};
   ASSERT_TRUE(engine_->WriteEvents(initial).ok());
+  // The service takes no directory that its field would cut.
+  EXPECT_FALSE(engine_->WriteEvents({initial[0], {"/" + std::string(249, 'd'), 0, 0, 1001, 0}}).ok());
+  EXPECT_EQ(Events(), initial);
   const EventItem added{watched.path(), 2, 1, 1001, 3};
   for (int result : {wxID_CANCEL, wxID_OK}) {
     Processing(kDirEventServiceId,
@@ -288,6 +291,7 @@ TEST_F(ServiceSettingsTest, EventsOkAppliesAndCancelDiscards) {
 TEST_F(ServiceSettingsTest, LogSettingsAreCheckedWholeAndWrittenOnOk) {
   const LogSettingsValues stored{"log1.txt", -5, 1};
   ASSERT_TRUE(engine_->WriteLogSettings(stored).ok());
+  EXPECT_FALSE(engine_->WriteLogSettings({std::string(128, 'f'), 600, 1}).ok());
   auto live = [&] {
     Result<LogSettingsValues> values = engine_->ReadLogSettings();
     EXPECT_TRUE(values.ok());
