@@ -186,7 +186,7 @@ class EngineBinding final : public ConsoleEngine, private EngineObserver {
     for (int i = 0; i < Manager().GetEntryCount(); ++i) {
       std::optional<JobEntry> entry = Manager().GetEntry(i);
       if (!entry || !entry->node->IsUserJob() || entry->node->HasDeletionMark()) continue;
-      jobs.push_back({entry->node->GetIdentity().GetId(), entry->node->GetIdentity().GetName()});
+      jobs.push_back({entry->node->GetId(), entry->node->Name()});
     }
     return jobs;
   }
