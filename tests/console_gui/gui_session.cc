@@ -7,6 +7,7 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -40,6 +41,13 @@ void SetUpEnvironment() {
   g_home = new TempDir;  // lives as long as the process
   const std::string& h = g_home->path();
   for (const char* sub : {"/config", "/data", "/cache", "/state", "/run"}) mkdir((h + sub).c_str(), 0700);
+  // The consoles the tests start show no start tour: it would stand modal
+  // over the window they drive. The tour's own tests use a profile of their own.
+  mkdir((h + "/config/kestrum").c_str(), 0700);
+  if (FILE* profile = std::fopen((h + "/config/kestrum/kestrum.conf").c_str(), "w")) {
+    std::fputs("[Tour]\nShow=0\n", profile);
+    std::fclose(profile);
+  }
   setenv("HOME", h.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);

@@ -6,11 +6,13 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "console/logic/command_ids.h"
 #include "console/ui/instance_guard.h"
 #include "console/ui/tray_icon.h"
 #include "console_fixture.h"
+#include "support/temp_dir.h"
 #include "x_window.h"
 
 extern char** environ;
@@ -97,6 +99,29 @@ TEST_F(ConsoleTest, ClosingTheMainWindowOfARunningConsoleEndsTheProcess) {
       << "the console showed no main window";
   ASSERT_TRUE(asked) << "the console ended before it showed its window";
   EXPECT_TRUE(test::PumpUntil([&] { return console.Exited().has_value(); }, 60000));
+  EXPECT_EQ(console.Exited(), std::optional<int>(0));
+}
+
+// With a profile that never switched it off, the program shows the start
+// tour over its main window; once the tour is closed, closing the main
+// window ends the process cleanly.
+TEST_F(ConsoleTest, TheProgramShowsTheTourAtStartUntilItIsClosed) {
+  test::TempDir config;
+  const std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  Child console({KESTRUM_CONSOLE_PATH});
+  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  ASSERT_TRUE(console.Started());
+  ASSERT_TRUE(test::PumpUntil([&] { return test::AskToCloseWindowOf(console.Pid(), "Start"); }, 30000))
+      << "the console showed no tour";
+  // Asked again until it ends: a close that comes while the tour still
+  // stands is not taken.
+  EXPECT_TRUE(test::PumpUntil(
+      [&] {
+        test::AskToCloseWindowOf(console.Pid(), " - Kestrum");
+        return console.Exited().has_value();
+      },
+      60000));
   EXPECT_EQ(console.Exited(), std::optional<int>(0));
 }
 

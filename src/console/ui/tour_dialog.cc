@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -123,10 +124,21 @@ void TourDlg::OnClosing() {
   if (!off.ok()) ShowWarning(this, wxString::FromUTF8(off.message() + " The tour will show at the next start."));
 }
 
-bool ShowTourAtStart(wxWindow* parent) {
+void TourDlg::OnOwnerClose(wxCloseEvent& event) {
+  if (IsModal()) EndModal(wxID_CANCEL);
+  event.Skip();
+}
+
+bool ShowTourAtStart(wxWindow* owner) {
   if (!TourWanted()) return false;
-  TourDlg tour(parent);
+  // Not the owner's child: the owner may be closed (by the window manager)
+  // while the tour shows, and must not take the tour with it; its close
+  // ends the tour first.
+  TourDlg tour(nullptr);
+  wxWeakRef<wxWindow> watched(owner);
+  if (owner != nullptr) owner->Bind(wxEVT_CLOSE_WINDOW, &TourDlg::OnOwnerClose, &tour);
   tour.ShowModal();
+  if (watched) watched->Unbind(wxEVT_CLOSE_WINDOW, &TourDlg::OnOwnerClose, &tour);
   return true;
 }
 

@@ -28,13 +28,16 @@ class TourDlg final : public wxDialog {
   // profile that cannot be written is reported); leaves the profile
   // untouched otherwise.
   void OnClosing();
+  // Ends a showing tour when its owner is being closed.
+  void OnOwnerClose(wxCloseEvent& event);
 
  private:
   wxNotebook* book_;
   wxCheckBox* dontShow_;
 };
 
-// Shows the tour modally when TourWanted; answers whether it showed.
-bool ShowTourAtStart(wxWindow* parent);
+// Shows the tour modally over `owner` when TourWanted; answers whether it
+// showed. Closing `owner` meanwhile ends the tour.
+bool ShowTourAtStart(wxWindow* owner);
 
 }  // namespace kestrum::console
