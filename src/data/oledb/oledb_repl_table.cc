@@ -228,6 +228,7 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
   // Only the catalogue's names, quoted, reach a statement, and only types
   // whose layout this node reads.
   std::vector<std::string> targets;
+  std::vector<std::string> target_types;
   import_types_.clear();
   import_names_.clear();
   for (const ExchangeColumn& column : columns) {
@@ -248,31 +249,40 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
       return Status::Error("the column " + table_->columns()[at].name + " of table " + table_->name() +
                            " is computed by the database and cannot be written");
     targets.push_back(QuotePgName(table_->columns()[at].name));
+    target_types.push_back(table_->columns()[at].base_type);
     import_types_.push_back(column.type);
     import_names_.push_back(column.name);
   }
-  const std::string byId = " WHERE " + id_column_ + " = $";
-  Result<std::string> del = PrepareStatement("DELETE FROM " + table_->sql_name() + byId + "1",
+  // A batch travels as arrays, one per column, each bound as one text
+  // parameter and cast to the column's own type: one statement per batch.
+  const std::string anyId = " WHERE " + id_column_ + " = ANY($1::int4[])";
+  Result<std::string> del = PrepareStatement("DELETE FROM " + table_->sql_name() + anyId,
                                              "FileToTableEx: deleting rows of table " + table_->name());
   if (!del.ok()) return del.status();
   delete_ = *del;
   if (columns.empty()) return Status::Ok();
-  std::string columnList, marks, assignments;
+  std::string columnList, selected, unnest, aliases, assignments;
   for (size_t i = 0; i < targets.size(); ++i) {
-    const std::string mark = "$" + std::to_string(i + 1);
-    columnList += (i ? ", " : "") + targets[i];
-    marks += (i ? ", " : "") + mark;
-    assignments += (i ? ", " : "") + targets[i] + " = " + mark;
+    const std::string sep = i ? ", " : "";
+    const std::string value = "kestrum_v.v" + std::to_string(i + 1) + "::" + target_types[i];
+    columnList += sep + targets[i];
+    selected += sep + value;
+    unnest += ", $" + std::to_string(i + 2) + "::text[]";
+    aliases += ", v" + std::to_string(i + 1);
+    assignments += sep + targets[i] + " = " + value;
   }
   const std::string what = "ADO error in TableToFileEx: applying the rows of table " + table_->name();
-  Result<std::string> lookup = PrepareStatement(
-      "SELECT to_char(" + upd_column_ + ", 'YYYY-MM-DD HH24:MI:SS') FROM " + table_->sql_name() + byId + "1", what);
+  Result<std::string> lookup = PrepareStatement("SELECT " + id_column_ + ", to_char(" + upd_column_ +
+                                                    ", 'YYYY-MM-DD HH24:MI:SS') FROM " + table_->sql_name() + anyId,
+                                                what);
   if (!lookup.ok()) return lookup.status();
+  const std::string rows = " FROM unnest($1::int4[]" + unnest + ") AS kestrum_v(id" + aliases + ")";
   Result<std::string> insert =
-      PrepareStatement("INSERT INTO " + table_->sql_name() + " (" + columnList + ") VALUES (" + marks + ")", what);
+      PrepareStatement("INSERT INTO " + table_->sql_name() + " (" + columnList + ") SELECT " + selected + rows, what);
   if (!insert.ok()) return insert.status();
-  Result<std::string> update = PrepareStatement(
-      "UPDATE " + table_->sql_name() + " SET " + assignments + byId + std::to_string(targets.size() + 1), what);
+  Result<std::string> update = PrepareStatement("UPDATE " + table_->sql_name() + " AS kestrum_t SET " + assignments +
+                                                    rows + " WHERE kestrum_t." + id_column_ + " = kestrum_v.id",
+                                                what);
   if (!update.ok()) return update.status();
   lookup_ = *lookup;
   insert_ = *insert;
@@ -300,22 +310,6 @@ std::string COleDbReplTable::FileTimeText(std::string_view value) const {
   return TimestampLayoutText(value, &text) ? text : std::string();
 }
 
-Status COleDbReplTable::DeleteById(int32_t id) {
-  Result<PgResult> done = session_.RunPrepared(delete_, {OleDbParam::Text(std::to_string(id))});
-  if (!done.ok()) return Fault("FileToTableEx: deleting rows of table " + table_->name(), done.status().message());
-  return Status::Ok();
-}
-
-Result<std::optional<std::string>> COleDbReplTable::FindUpdateTime(int32_t id) {
-  Result<PgResult> r = session_.RunPrepared(lookup_, {OleDbParam::Text(std::to_string(id))});
-  if (!r.ok())
-    return Fault("ADO error in TableToFileEx: applying the rows of table " + table_->name(), r.status().message());
-  const PGresult* res = r->get();
-  if (PQntuples(res) == 0) return std::optional<std::string>();
-  // NULL reads as empty: any valid incoming time is later.
-  return std::optional<std::string>(PQgetisnull(res, 0, 0) ? std::string() : std::string(PQgetvalue(res, 0, 0)));
-}
-
 Status COleDbReplTable::RowParams(const std::vector<ExchangeValue>& row, std::vector<OleDbParam>* params) const {
   params->clear();
   for (size_t i = 0; i < import_types_.size(); ++i) {
@@ -334,50 +328,63 @@ Status COleDbReplTable::RowParams(const std::vector<ExchangeValue>& row, std::ve
   return Status::Ok();
 }
 
-Status COleDbReplTable::InsertRow(const std::vector<ExchangeValue>& row) {
-  std::vector<OleDbParam> params;
-  if (Status st = RowParams(row, &params); !st.ok()) return st;
-  Result<PgResult> done = session_.RunPrepared(insert_, params);
-  if (!done.ok())
-    return Fault("ADO error in TableToFileEx: inserting a row into table " + table_->name(), done.status().message());
-  return Status::Ok();
-}
-
-Status COleDbReplTable::UpdateRow(const std::vector<ExchangeValue>& row, int32_t id) {
-  std::vector<OleDbParam> params;
-  if (Status st = RowParams(row, &params); !st.ok()) return st;
-  params.push_back(OleDbParam::Text(std::to_string(id)));
-  Result<PgResult> done = session_.RunPrepared(update_, params);
-  if (!done.ok())
-    return Fault("ADO error in TableToFileEx: updating a row of table " + table_->name(), done.status().message());
-  return Status::Ok();
-}
-
 Status COleDbReplTable::DeleteRows(const std::vector<int32_t>& ids) {
-  for (int32_t id : ids)
-    if (Status st = DeleteById(id); !st.ok()) return st;
+  if (ids.empty()) return Status::Ok();
+  Result<PgResult> done = session_.RunPrepared(delete_, {OleDbParam::Text(PgIntArray(ids))});
+  if (!done.ok()) return Fault("FileToTableEx: deleting rows of table " + table_->name(), done.status().message());
   return Status::Ok();
 }
 
 Status COleDbReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                         std::unordered_map<int32_t, std::string>* times) {
-  for (int32_t id : ids) {
-    Result<std::optional<std::string>> time = FindUpdateTime(id);
-    if (!time.ok()) return time.status();
-    if (time->has_value()) (*times)[id] = std::move(**time);
+  if (ids.empty()) return Status::Ok();
+  Result<PgResult> r = session_.RunPrepared(lookup_, {OleDbParam::Text(PgIntArray(ids))});
+  if (!r.ok())
+    return Fault("ADO error in TableToFileEx: applying the rows of table " + table_->name(), r.status().message());
+  const PGresult* res = r->get();
+  for (int i = 0; i < PQntuples(res); ++i) {
+    // NULL reads as empty: any valid incoming time is later.
+    (*times)[static_cast<int32_t>(std::strtol(PQgetvalue(res, i, 0), nullptr, 10))] =
+        PQgetisnull(res, i, 1) ? std::string() : std::string(PQgetvalue(res, i, 1));
   }
   return Status::Ok();
 }
 
+Status COleDbReplTable::BatchParams(const std::vector<ApplyRow>& rows, std::vector<OleDbParam>* params) const {
+  std::vector<int32_t> ids;
+  std::vector<std::string> arrays(import_types_.size(), "{");
+  std::vector<OleDbParam> row;
+  for (const ApplyRow& r : rows) {
+    ids.push_back(r.id);
+    if (Status st = RowParams(r.values, &row); !st.ok()) return st;
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (arrays[c].size() > 1) arrays[c] += ',';
+      AppendPgArrayElement(row[c].value, row[c].binary, &arrays[c]);
+    }
+  }
+  params->clear();
+  params->push_back(OleDbParam::Text(PgIntArray(ids)));
+  for (std::string& a : arrays) params->push_back(OleDbParam::Text(a + "}"));
+  return Status::Ok();
+}
+
 Status COleDbReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
-  for (const ApplyRow& row : rows)
-    if (Status st = InsertRow(row.values); !st.ok()) return st;
+  if (rows.empty()) return Status::Ok();
+  std::vector<OleDbParam> params;
+  if (Status st = BatchParams(rows, &params); !st.ok()) return st;
+  Result<PgResult> done = session_.RunPrepared(insert_, params);
+  if (!done.ok())
+    return Fault("ADO error in TableToFileEx: inserting rows into table " + table_->name(), done.status().message());
   return Status::Ok();
 }
 
 Status COleDbReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
-  for (const ApplyRow& row : rows)
-    if (Status st = UpdateRow(row.values, row.id); !st.ok()) return st;
+  if (rows.empty()) return Status::Ok();
+  std::vector<OleDbParam> params;
+  if (Status st = BatchParams(rows, &params); !st.ok()) return st;
+  Result<PgResult> done = session_.RunPrepared(update_, params);
+  if (!done.ok())
+    return Fault("ADO error in TableToFileEx: updating rows of table " + table_->name(), done.status().message());
   return Status::Ok();
 }
 

@@ -46,12 +46,8 @@ class COleDbReplTable final : public CReplTable {
   void CloseTable() override;
 
  private:
-  // One row at a time on the statements PrepareApply prepared; the batch
-  // primitives above run them for each row of a batch.
-  Status DeleteById(int32_t id);
-  Result<std::optional<std::string>> FindUpdateTime(int32_t id);
-  Status InsertRow(const std::vector<ExchangeValue>& row);
-  Status UpdateRow(const std::vector<ExchangeValue>& row, int32_t id);
+  // The parameters of a batch: its ids and one text array per column.
+  Status BatchParams(const std::vector<ApplyRow>& rows, std::vector<OleDbParam>* params) const;
   Status RunSavepoint(const char* sql);
   // Table `name`, resolved once per table, with both replication columns
   // of the types the layout gives them.

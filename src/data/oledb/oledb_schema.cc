@@ -19,8 +19,10 @@ constexpr char kTables[] =
 
 constexpr char kColumns[] =
     "SELECT a.attname, CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE t.oid END, "
-    "pg_catalog.format_type(a.atttypid, a.atttypmod), a.attgenerated <> '' "
+    "pg_catalog.format_type(a.atttypid, a.atttypmod), a.attgenerated <> '', "
+    "pg_catalog.quote_ident(tn.nspname) || '.' || pg_catalog.quote_ident(t.typname) "
     "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+    "JOIN pg_catalog.pg_namespace tn ON tn.oid = t.typnamespace "
     "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
 
 constexpr char kAllColumns[] =
@@ -75,7 +77,8 @@ Result<OleDbTableInfo> OleDbTableInfo::Resolve(OleDbSession& session, std::strin
     return Status::Error("the columns of table " + info.name_ + " cannot be read: " + columns.status().message());
   const PGresult* c = columns->get();
   for (int i = 0; i < PQntuples(c); ++i)
-    info.columns_.push_back({PQgetvalue(c, i, 0), Oid(c, i, 1), PQgetvalue(c, i, 2), PQgetvalue(c, i, 3)[0] == 't'});
+    info.columns_.push_back(
+        {PQgetvalue(c, i, 0), Oid(c, i, 1), PQgetvalue(c, i, 2), PQgetvalue(c, i, 3)[0] == 't', PQgetvalue(c, i, 4)});
   if (info.columns_.empty()) return Status::Error("table " + info.name_ + " has no columns");
   return info;
 }

@@ -22,6 +22,10 @@ class OleDbTableInfo final {
     uint32_t type_oid = 0;  // the column's type (a domain's base type)
     std::string type_name;  // as the server names it, for messages
     bool generated = false;  // computed by the server: never written
+    // The type by its own name, without length or precision: a value cast
+    // to it keeps every character, and storing it applies the column's
+    // own limits.
+    std::string base_type;
   };
 
   // Finds table `name` among the base tables visible on the search path:

@@ -166,6 +166,26 @@ TEST_F(OleDbValuesTest, ATimestampWithTimeZoneReplicatesAndComparesInLocalTime) 
   EXPECT_EQ(b_->Scalar("SELECT COUNT(*) FROM tz"), "1");
 }
 
+// Rows are written in batches cast to the column's type: a value too long
+// for the receiver's column fails the file, it is never cut.
+TEST_F(OleDbValuesTest, AValueTooLongForTheReceiversColumnFailsTheFileUncut) {
+  a_->Execute("CREATE TABLE t (k INTEGER, name VARCHAR(10), code CHAR(5), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  b_->Execute("CREATE TABLE t (k INTEGER, name VARCHAR(3), code CHAR(2), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  a_->Execute(std::string("INSERT INTO t VALUES (1, 'ok', 'ab', NULL, ") + kUpd + ")");
+  a_->Execute(std::string("INSERT INTO t VALUES (2, 'abcdef', 'ab', NULL, ") + kUpd + ")");
+  ReplNode a = Node(*a_, "01");
+  ReplNode b = Node(*b_, "02");
+  a.Select("T");
+  b.Select("T");
+  ASSERT_EQ(a.Export(dir_.File("a.dat")), 0) << a.LastError();
+  try {
+    EXPECT_EQ(b.Import(dir_.File("a.dat")), -1);
+  } catch (const CvoDBExp& e) {
+    EXPECT_NE(e.Text().find("too long"), std::string::npos) << e.Text();
+  }
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(*) FROM t"), "0");
+}
+
 // A row whose id cannot be written fails its table with code 11: it would
 // otherwise travel later with no id, which every partner refuses.
 TEST_F(OleDbValuesTest, AFailedIdWriteIsCode11) {
