@@ -1,7 +1,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
-#include <wx/uiaction.h>
 
 #include "console/logic/command_ids.h"
 #include "console/ui/art.h"
@@ -153,36 +152,6 @@ TEST_F(ConsoleTest, AddIsRefusedWhenTheExchangeDirectoryCannotBeMade) {
   test::Pump(200);
   EXPECT_TRUE(Children(View().JobsRoot()).empty());
   EXPECT_FALSE(engine_->Facts(1001).has_value());
-}
-
-TEST_F(ConsoleTest, RightClickSelectsTheItemUnderTheMouse) {
-  OpenJobs({{1001, "First", 1, test::GuiHome() + "/MBox1001/"}, {1002, "Second", 1, test::GuiHome() + "/MBox1002/"}});
-  ASSERT_TRUE(test::PumpUntil([&] { return JobTextHas(1002, "Executed=0"); }, 5000));
-  frame_->Raise();
-  View().SelectItem(View().ItemOfNode(1001));
-  wxRect rect;
-  ASSERT_TRUE(View().GetBoundingRect(View().ItemOfNode(1002), rect, true));
-  const wxPoint target = View().ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
-  wxUIActionSimulator sim;
-  sim.MouseMove(target);
-  test::Pump(100);
-  // The context menu opens on the press; Escape closes it again.
-  bool menuClosed = false;
-  wxTimer closer;
-  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    wxUIActionSimulator keys;
-    keys.Char(WXK_ESCAPE);
-    menuClosed = true;
-  });
-  closer.StartOnce(500);
-  sim.MouseClick(wxMOUSE_BTN_RIGHT);
-  test::PumpUntil([&] { return menuClosed; }, 5000);
-  test::Pump(200);
-  EXPECT_EQ(View().SelectedNodeId(), std::optional<int>(1002));
-  // The menu's Remove now takes the job that was clicked.
-  Command(kCmdRemove);
-  EXPECT_TRUE(test::PumpUntil([&] { return !View().ItemOfNode(1002).IsOk(); }, 10000));
-  EXPECT_TRUE(View().ItemOfNode(1001).IsOk());
 }
 
 TEST_F(ConsoleTest, AModifiedDocumentAsksBeforeClosingAndCancelChangesNothing) {

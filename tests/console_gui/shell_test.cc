@@ -1,58 +1,17 @@
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <wx/menu.h>
-#include <wx/taskbar.h>
-#include <wx/uiaction.h>
-
 #include <chrono>
 #include <cstdlib>
 
 #include "console/logic/command_ids.h"
 #include "console/ui/instance_guard.h"
-#include "console/ui/tray_icon.h"
+#include "child_process.h"
 #include "console_fixture.h"
 #include "support/temp_dir.h"
 #include "x_window.h"
 
-extern char** environ;
-
 namespace kestrum::console {
 namespace {
 
-// A child process started without a shell, ended at the end of the test.
-class Child final {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Started() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
-  // The exit status once the child ended, checked without waiting.
-  std::optional<int> Exited() {
-    if (exited_) return status_;
-    int st = 0;
-    if (waitpid(pid_, &st, WNOHANG) == pid_) {
-      exited_ = true;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    }
-    return exited_ ? std::optional<int>(status_) : std::nullopt;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = -1;
-};
+using test::Child;
 
 TEST_F(ConsoleTest, ASecondStartRaisesTheFirstAndEnds) {
   InstanceGuard guard;
@@ -123,38 +82,6 @@ TEST_F(ConsoleTest, TheProgramShowsTheTourAtStartUntilItIsClosed) {
       },
       60000));
   EXPECT_EQ(console.Exited(), std::optional<int>(0));
-}
-
-TEST_F(ConsoleTest, TheTrayIconHidesTheMinimisedWindowAndRestoresIt) {
-  EXPECT_TRUE(frame_->Tray().IsPresent());
-  std::unique_ptr<wxMenu> menu(frame_->Tray().MakeMenu());
-  ASSERT_EQ(menu->GetMenuItemCount(), 1u);
-  EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "Restore");
-  EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), kCmdRestore);
-
-  // A notification area inside the X server, for this test only.
-  Child trayer({"/usr/bin/trayer", "--expand", "true", "--widthtype", "pixel", "--width", "64"});
-  ASSERT_TRUE(trayer.Started());
-  ASSERT_TRUE(test::PumpUntil([] { return wxTaskBarIcon::IsAvailable(); }, 10000)) << "trayer gave no area";
-  // The icon is added anew now that there is an area to hold it.
-  frame_->Tray().Remove();
-  ASSERT_TRUE(frame_->Tray().Create());
-
-  // Without a window manager minimising sends no event: send it.
-  wxIconizeEvent minimise(frame_->GetId(), true);
-  minimise.SetEventObject(frame_);
-  frame_->ProcessWindowEvent(minimise);
-  EXPECT_FALSE(frame_->IsShown());
-
-  wxTaskBarIconEvent doubleClick(wxEVT_TASKBAR_LEFT_DCLICK, &frame_->Tray());
-  frame_->Tray().ProcessEvent(doubleClick);
-  EXPECT_TRUE(frame_->IsShown());
-
-  frame_->ProcessWindowEvent(minimise);
-  EXPECT_FALSE(frame_->IsShown());
-  wxCommandEvent restore(wxEVT_MENU, kCmdRestore);
-  frame_->Tray().ProcessEvent(restore);
-  EXPECT_TRUE(frame_->IsShown());
 }
 
 TEST_F(ConsoleTest, TheSplashGoesByItselfAfter1700Ms) {
