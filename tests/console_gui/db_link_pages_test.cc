@@ -18,6 +18,7 @@
 #include "console/ui/data_link_dialog.h"
 #include "console/ui/db_link_pages.h"
 #include "engine/job/job.h"
+#include "expect_modal.h"
 #include "gui_session.h"
 #include "platform/text_field.h"
 #include "support/scoped_env.h"
@@ -26,6 +27,8 @@
 
 namespace kestrum::console {
 namespace {
+
+using test::ExpectFile;
 
 // A message box whose main text must be `text`; answered with OK.
 class ExpectMessage final : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
@@ -67,24 +70,6 @@ class ExpectSourceChoice final : public wxExpectModalBase<wxSingleChoiceDialog, 
 
  private:
   std::string name_;
-};
-
-// The file chooser: chooses `path`. GTK takes a path set before the
-// chooser is shown only once its events ran.
-class ExpectFile final : public wxExpectModalBase<wxFileDialog, ExpectFile> {
- public:
-  explicit ExpectFile(std::string path) : path_(std::move(path)) {}
-
- protected:
-  int OnInvoked(wxFileDialog* dialog) const override {
-    dialog->SetPath(wxString::FromUTF8(path_));
-    test::PumpUntil([&] { return dialog->GetPath().utf8_string() == path_; }, 5000);
-    EXPECT_EQ(dialog->GetPath().utf8_string(), path_);
-    return wxID_OK;
-  }
-
- private:
-  std::string path_;
 };
 
 const char kReplColumns[] = "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP";

@@ -5,9 +5,12 @@
 
 #include "console/logic/command_ids.h"
 #include "console_fixture.h"
+#include "expect_modal.h"
 
 namespace kestrum::console {
 namespace {
+
+using ExpectError = test::ExpectMessageHolding;
 
 // The real engine with faults injected: a run that throws, a stop-all that
 // ends by its time limit with jobs still running.
@@ -45,20 +48,6 @@ class FaultyEngine final : public ConsoleEngine {
 
  private:
   ConsoleEngine& real_;
-};
-
-class ExpectError final : public wxExpectModalBase<wxMessageDialog, ExpectError> {
- public:
-  explicit ExpectError(std::string part) : part_(std::move(part)) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    EXPECT_NE(dialog->GetMessage().utf8_string().find(part_), std::string::npos) << dialog->GetMessage().utf8_string();
-    return wxID_OK;
-  }
-
- private:
-  std::string part_;
 };
 
 struct FaultTest : ConsoleTest {

@@ -7,27 +7,13 @@
 #include "console/ui/job_properties_dialog.h"
 #include "console/ui/tray_icon.h"
 #include "console_fixture.h"
+#include "expect_modal.h"
 #include "support/test_files.h"
 
 namespace kestrum::console {
 namespace {
 
-// A message box whose text must hold `part`; answers `answer`.
-class ExpectMessage final : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
- public:
-  ExpectMessage(std::string part, int answer) : part_(std::move(part)), answer_(answer) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    const std::string text = dialog->GetMessage().utf8_string();
-    EXPECT_NE(text.find(part_), std::string::npos) << "the message was: " << text;
-    return answer_;
-  }
-
- private:
-  std::string part_;
-  int answer_;
-};
+using ExpectMessage = test::ExpectMessageHolding;
 
 // A message box that must not come.
 class NoQuestion final : public wxExpectModalBase<wxMessageDialog, NoQuestion> {

@@ -22,6 +22,7 @@
 #include "console/ui/schedule_dialog.h"
 #include "console/ui/user_job_properties_dialog.h"
 #include "console_fixture.h"
+#include "expect_modal.h"
 #include "gui_support/modal_driver.h"
 #include "support/component_registration.h"
 #include "support/test_databases.h"
@@ -30,36 +31,8 @@
 namespace kestrum::console {
 namespace {
 
-// Serves one modal dialog of type T with `handle`, which answers its result.
-template <typename T>
-class ExpectDialog final : public wxExpectModalBase<T, ExpectDialog<T>> {
- public:
-  explicit ExpectDialog(std::function<int(T*)> handle) : handle_(std::move(handle)) {}
-
- protected:
-  int OnInvoked(T* dialog) const override { return handle_(dialog); }
-
- private:
-  std::function<int(T*)> handle_;
-};
-
-// The file chooser: chooses `path`. GTK takes a path set before the
-// chooser is shown only once its events ran.
-class ExpectFile final : public wxExpectModalBase<wxFileDialog, ExpectFile> {
- public:
-  explicit ExpectFile(std::string path) : path_(std::move(path)) {}
-
- protected:
-  int OnInvoked(wxFileDialog* dialog) const override {
-    dialog->SetPath(wxString::FromUTF8(path_));
-    test::PumpUntil([&] { return dialog->GetPath().utf8_string() == path_; }, 5000);
-    EXPECT_EQ(dialog->GetPath().utf8_string(), path_);
-    return wxID_OK;
-  }
-
- private:
-  std::string path_;
-};
+using test::ExpectDialog;
+using test::ExpectFile;
 
 void Choose(wxChoice* choice, const std::string& text) {
   const int index = choice->FindString(wxString::FromUTF8(text));

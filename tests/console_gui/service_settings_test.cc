@@ -9,37 +9,14 @@
 #include "console/ui/log_properties_dialog.h"
 #include "console/ui/schedule_dialog.h"
 #include "console_fixture.h"
+#include "expect_modal.h"
 #include "support/temp_dir.h"
 
 namespace kestrum::console {
 namespace {
 
-// Serves one modal dialog of type T with `handle`, which answers its result.
-template <typename T>
-class ExpectDialog final : public wxExpectModalBase<T, ExpectDialog<T>> {
- public:
-  explicit ExpectDialog(std::function<int(T*)> handle) : handle_(std::move(handle)) {}
-
- protected:
-  int OnInvoked(T* dialog) const override { return handle_(dialog); }
-
- private:
-  std::function<int(T*)> handle_;
-};
-
-class ExpectWarning final : public wxExpectModalBase<wxMessageDialog, ExpectWarning> {
- public:
-  explicit ExpectWarning(std::string part) : part_(std::move(part)) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    EXPECT_NE(dialog->GetMessage().utf8_string().find(part_), std::string::npos) << dialog->GetMessage().utf8_string();
-    return wxID_OK;
-  }
-
- private:
-  std::string part_;
-};
+using test::ExpectDialog;
+using ExpectWarning = test::ExpectMessageHolding;
 
 void Click(wxButton* button) {
   wxCommandEvent event(wxEVT_BUTTON, button->GetId());
