@@ -7,8 +7,6 @@
 // export, which gives every row its id, within 2 times; export memory does
 // not grow with the row count.
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,22 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry_key.h"
 #include "support/bench_util.h"
+#include "support/exchange_rounds.h"
 
 namespace kestrum {
 namespace {
 
-using bench::BestInTurns;
 using bench::ExchangeNode;
-using bench::Figures;
 using bench::Seconds;
 
 constexpr char kSince[] = "1990-01-01 01:01:01";
-
-double Export(ExchangeNode& n, const std::string& file) { return bench::TimedExport(n, file, kSince); }
-double Import(ExchangeNode& n, const std::string& file) { return bench::TimedImport(n, file); }
-void Report(const char* what, double ours, double base, double goal) { bench::Report(what, ours, base, goal); }
 
 constexpr int kRows = 100000;
 const char* kColumns[] = {"k", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "VOREPL_ID", "VOREPL_UPD"};
@@ -255,22 +247,11 @@ double ExportPeakMiB(const std::string& work, int rows) {
             ") INSERT INTO bench SELECT i, 'name ' || i, 'city', i * 7, i % 10000 + 0.25, '2023-12-31 23:59:59', "
             "printf('%.60c', 'x'), 0, i * 100 + 1, '2024-03-01 10:00:00' FROM n");
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
+  return bench::PeakMiB([&] {
     ExchangeNode n(1, path, "SOFTWARE\\Vornak\\Kestrum\\BenchMem" + std::to_string(getpid()), path + ".st");
     n.tables->Add("BENCH", 1, 2);
-    try {
-      Export(n, path + ".dat");
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the memory export failed");
-  return usage.ru_maxrss / 1024.0;
+    bench::TimedExport(n, path + ".dat", kSince);
+  });
 }
 
 int Main() {
@@ -291,55 +272,29 @@ int Main() {
     ExchangeNode nb(1, b, "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()), work + "/b.st");
     na.tables->Add("BENCH", 1, 2);
     nb.tables->Add("BENCH", 1, 2);
-    const std::string file1 = work + "/1.dat", file2 = work + "/2.dat", baseFile = work + "/base.dat";
-    auto nothing = [] {};
+    const std::string baseFile = work + "/base.dat";
 
-    Figures f = BestInTurns([&] { Bare(a).Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
-                            [&] {
-                              return Seconds([&] {
-                                BareGiveIds(a, "bench_base");
-                                BareExport(a, "bench_base", baseFile);
-                              });
-                            },
-                            [&] { Bare(a).Exec("UPDATE bench SET VOREPL_ID = NULL"); }, [&] { return Export(na, file1); });
-    Report("first export (gives 100k ids)", f.ours, f.base, 2.0);
-
-    f = BestInTurns(nothing, [&] { return Seconds([&] { BareExport(a, "bench_base", baseFile); }); }, nothing,
-                    [&] { return Export(na, file1); });
-    Report("export of 100k rows", f.ours, f.base, 1.5);
-
-    auto emptyTarget = [&](const char* table) {
+    bench::ExchangeBaseline baseline;
+    baseline.sourceExec = [&](const std::string& sql) { Bare(a).Exec(sql); };
+    baseline.targetExec = [&](const std::string& sql) { Bare(b).Exec(sql); };
+    baseline.giveIdsAndExport = [&] {
+      return Seconds([&] {
+        BareGiveIds(a, "bench_base");
+        BareExport(a, "bench_base", baseFile);
+      });
+    };
+    baseline.exportRows = [&] { return Seconds([&] { BareExport(a, "bench_base", baseFile); }); };
+    // The baseline's table holds the rows of its own import.
+    baseline.importRows = [&](bool updates) {
+      return Seconds([&] { BareImport(b, "bench_base", updates ? 1 : 0, updates); });
+    };
+    baseline.emptyTarget = [&](const std::string& table) {
       Bare db(b);
-      db.Exec(std::string("DROP TABLE ") + table);
+      db.Exec("DROP TABLE " + table);
       db.Exec(CreateTable(table));
     };
-    auto forgetFile = [&] {
-      std::filesystem::remove(nb.index);
-      CRegistryKey(nullptr, nb.key.c_str()).WriteInt(0, "01");
-    };
-    f = BestInTurns([&] { emptyTarget("bench_base"); },
-                    [&] { return Seconds([&] { BareImport(b, "bench_base", 0, false); }); },
-                    [&] {
-                      emptyTarget("bench");
-                      forgetFile();
-                    },
-                    [&] { return Import(nb, file1); });
-    Report("import of 100k new rows", f.ours, f.base, 1.5);
-
-    Bare(a).Exec("UPDATE bench SET c3 = c3 + 1, VOREPL_UPD = '2024-06-01 00:00:00'");
-    Export(na, file2);
-    auto ageRows = [&](const char* table) {
-      Bare(b).Exec(std::string("UPDATE ") + table + " SET VOREPL_UPD = '2024-01-01 00:00:00'");
-    };
-    // The baseline's table holds the rows of its own import.
-    f = BestInTurns([&] { ageRows("bench_base"); },
-                    [&] { return Seconds([&] { BareImport(b, "bench_base", 1, true); }); },
-                    [&] {
-                      ageRows("bench");
-                      forgetFile();
-                    },
-                    [&] { return Import(nb, file2); });
-    Report("import of 100k updates", f.ours, f.base, 1.5);
+    baseline.updateSql = "UPDATE bench SET c3 = c3 + 1, VOREPL_UPD = '2024-06-01 00:00:00'";
+    bench::RunExchangeRounds(na, nb, work + "/", kSince, baseline);
 
     const double small = ExportPeakMiB(work, kRows / 10), large = ExportPeakMiB(work, kRows);
     std::printf("%-34s %8.1f MiB for %d rows, %8.1f MiB for %d rows%s\n", "export peak memory", small, kRows / 10,

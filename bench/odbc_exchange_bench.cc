@@ -21,17 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry_key.h"
 #include "support/bare_odbc.h"
 #include "support/bench_util.h"
+#include "support/exchange_rounds.h"
 
 namespace kestrum {
 namespace {
 
 using bench::BareOdbc;
-using bench::BestInTurns;
 using bench::ExchangeNode;
-using bench::Figures;
 using bench::Seconds;
 
 constexpr int kRounds = 3;
@@ -202,65 +200,34 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
                  work + "/" + kind + "b.st");
   a.tables->Add("BENCH", 1, 2);
   b.tables->Add("BENCH", 1, 2);
-  auto Export = [](ExchangeNode& n, const std::string& file) { return bench::TimedExport(n, file, kSince); };
-  auto Import = [](ExchangeNode& n, const std::string& file) { return bench::TimedImport(n, file); };
-  auto Report = [](const std::string& label, const char* what, double ours, double base, double goal) {
-    bench::Report(label + " " + what, ours, base, goal);
-  };
-  const std::string file1 = work + "/" + kind + "1.dat";
-  const std::string file2 = work + "/" + kind + "2.dat";
-  auto nothing = [] {};
-
-  Figures f = BestInTurns([&] { source.Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
-                          OnFreshConnection(sourceDsn,
-                                            [](BareOdbc& db) {
-                                              BareGiveIds(db, "bench_base");
-                                              BareExport(db, "bench_base");
-                                            }),
-                          [&] { source.Exec("UPDATE bench SET VOREPL_ID = NULL"); }, [&] { return Export(a, file1); });
-  Report(kind, "first export (gives 100k ids)", f.ours, f.base, 2.0);
+  bench::ExchangeBaseline baseline;
+  baseline.label = kind + " ";
+  baseline.sourceExec = [&](const std::string& sql) { source.Exec(sql); };
+  baseline.targetExec = [&](const std::string& sql) { target.Exec(sql); };
+  baseline.giveIdsAndExport = OnFreshConnection(sourceDsn, [](BareOdbc& db) {
+    BareGiveIds(db, "bench_base");
+    BareExport(db, "bench_base");
+  });
   // Giving ids left dead row versions behind; both tables start the next
   // measurements cleaned alike, not at autovacuum's whim.
   if (kind == "PostgreSQL")
-    for (const char* t : {"bench", "bench_base"}) source.Exec(std::string("VACUUM ANALYZE ") + t);
-
-  f = BestInTurns(nothing, OnFreshConnection(sourceDsn, [](BareOdbc& db) { BareExport(db, "bench_base"); }), nothing,
-                  [&] { return Export(a, file1); }, 3 * kRounds);
-  Report(kind, "export of 100k rows", f.ours, f.base, 1.5);
-
-  // Each round starts from an empty table, and the file counts as new.
-  auto emptyTarget = [&](const char* table) {
-    target.Exec(std::string("DROP TABLE ") + table);
+    baseline.afterIds = [&] {
+      for (const char* t : {"bench", "bench_base"}) source.Exec(std::string("VACUUM ANALYZE ") + t);
+    };
+  baseline.exportRows = OnFreshConnection(sourceDsn, [](BareOdbc& db) { BareExport(db, "bench_base"); });
+  baseline.exportRounds = 3 * kRounds;
+  baseline.importRows = [&](bool updates) {
+    return OnFreshConnection(targetDsn, [updates](BareOdbc& db) {
+      BareImport(db, "bench_base", updates ? 1 : 0, updates);
+    })();
+  };
+  baseline.emptyTarget = [&](const std::string& table) {
+    target.Exec("DROP TABLE " + table);
     target.Exec(CreateTable(table));
-    target.Exec(std::string("CREATE INDEX ") + table + "_id ON " + table + " (VOREPL_ID)");
+    target.Exec("CREATE INDEX " + table + "_id ON " + table + " (VOREPL_ID)");
   };
-  auto forgetFile = [&] {
-    std::filesystem::remove(b.index);
-    CRegistryKey(nullptr, b.key.c_str()).WriteInt(0, "01");
-  };
-  f = BestInTurns([&] { emptyTarget("bench_base"); },
-                  OnFreshConnection(targetDsn, [](BareOdbc& db) { BareImport(db, "bench_base", 0, false); }),
-                  [&] {
-                    emptyTarget("bench");
-                    forgetFile();
-                  },
-                  [&] { return Import(b, file1); });
-  Report(kind, "import of 100k new rows", f.ours, f.base, 1.5);
-
-  source.Exec("UPDATE bench SET c3 = c3 + 1, VOREPL_UPD = '2024-06-01 00:00:00'");
-  Export(a, file2);
-  // Each round finds the rows older than the file's.
-  auto ageRows = [&](const char* table) {
-    target.Exec(std::string("UPDATE ") + table + " SET VOREPL_UPD = '2024-01-01 00:00:00'");
-  };
-  f = BestInTurns([&] { ageRows("bench_base"); },
-                  OnFreshConnection(targetDsn, [](BareOdbc& db) { BareImport(db, "bench_base", 1, true); }),
-                  [&] {
-                    ageRows("bench");
-                    forgetFile();
-                  },
-                  [&] { return Import(b, file2); });
-  Report(kind, "import of 100k updates", f.ours, f.base, 1.5);
+  baseline.updateSql = "UPDATE bench SET c3 = c3 + 1, VOREPL_UPD = '2024-06-01 00:00:00'";
+  bench::RunExchangeRounds(a, b, work + "/" + kind, kSince, baseline);
 }
 
 int Main() {

@@ -8,8 +8,6 @@
 // export, which gives every row its id, within 2 times; export memory does
 // not grow with the row count.
 #include <libpq-fe.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,15 +18,13 @@
 #include <vector>
 
 #include "data/oledb/oledb_types.h"
-#include "platform/registry_key.h"
 #include "support/bench_util.h"
+#include "support/exchange_rounds.h"
 
 namespace kestrum {
 namespace {
 
-using bench::BestInTurns;
 using bench::ExchangeNode;
-using bench::Figures;
 using bench::Seconds;
 
 constexpr char kSince[] = "1990-01-01 01:01:01";
@@ -197,24 +193,20 @@ double ExportPeakMiB(const std::string& work, int rows) {
     b.Exec(CreateTable("bench"));
     b.Exec(FillSql("bench", rows, true));
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ExchangeNode n(2, InitString(db), "SOFTWARE\\Vornak\\Kestrum\\BenchMem" + std::to_string(getpid()),
-                   work + "/mem.st");
-    n.tables->Add("BENCH", 1, 2);
-    try {
+  auto drop = [&] { Bare("postgres").Exec("DROP DATABASE IF EXISTS " + db + " WITH (FORCE)"); };
+  try {
+    const double mib = bench::PeakMiB([&] {
+      ExchangeNode n(2, InitString(db), "SOFTWARE\\Vornak\\Kestrum\\BenchMem" + std::to_string(getpid()),
+                     work + "/mem.st");
+      n.tables->Add("BENCH", 1, 2);
       bench::TimedExport(n, work + "/mem.dat", kSince);
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
+    });
+    drop();
+    return mib;
+  } catch (...) {
+    drop();
+    throw;
   }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  Bare("postgres").Exec("DROP DATABASE IF EXISTS " + db + " WITH (FORCE)");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the memory export failed");
-  return usage.ru_maxrss / 1024.0;
 }
 
 int Main() {
@@ -242,51 +234,23 @@ int Main() {
     ExchangeNode nb(2, InitString(b), "SOFTWARE\\Vornak\\Kestrum\\BenchB" + std::to_string(getpid()), work + "/b.st");
     na.tables->Add("BENCH", 1, 2);
     nb.tables->Add("BENCH", 1, 2);
-    const std::string file1 = work + "/1.dat", file2 = work + "/2.dat", baseFile = work + "/base.dat";
-    auto nothing = [] {};
-
-    Figures f = BestInTurns([&] { Bare(a).Exec("UPDATE bench_base SET VOREPL_ID = NULL"); },
-                            [&] {
-                              return Seconds([&] {
-                                BareGiveIds(a, "bench_base");
-                                BareExport(a, "bench_base", baseFile);
-                              });
-                            },
-                            [&] { Bare(a).Exec("UPDATE bench SET VOREPL_ID = NULL"); },
-                            [&] { return bench::TimedExport(na, file1, kSince); });
-    bench::Report("first export (gives 100k ids)", f.ours, f.base, 2.0);
-
-    f = BestInTurns(nothing, [&] { return Seconds([&] { BareExport(a, "bench_base", baseFile); }); }, nothing,
-                    [&] { return bench::TimedExport(na, file1, kSince); });
-    bench::Report("export of 100k rows", f.ours, f.base, 1.5);
-
-    auto emptyTarget = [&](const std::string& table) { Bare(b).Exec("TRUNCATE " + table); };
-    auto forgetFile = [&] {
-      std::filesystem::remove(nb.index);
-      CRegistryKey(nullptr, nb.key.c_str()).WriteInt(0, "01");
+    const std::string baseFile = work + "/base.dat";
+    bench::ExchangeBaseline baseline;
+    baseline.sourceExec = [&](const std::string& sql) { Bare(a).Exec(sql); };
+    baseline.targetExec = [&](const std::string& sql) { Bare(b).Exec(sql); };
+    baseline.giveIdsAndExport = [&] {
+      return Seconds([&] {
+        BareGiveIds(a, "bench_base");
+        BareExport(a, "bench_base", baseFile);
+      });
     };
-    f = BestInTurns([&] { emptyTarget("bench_base"); },
-                    [&] { return Seconds([&] { BareImport(b, "bench_base", 0, false); }); },
-                    [&] {
-                      emptyTarget("bench");
-                      forgetFile();
-                    },
-                    [&] { return bench::TimedImport(nb, file1); });
-    bench::Report("import of 100k new rows", f.ours, f.base, 1.5);
-
-    Bare(a).Exec("UPDATE bench SET c3 = c3 + 1, c7 = 1, VOREPL_UPD = '2024-04-01 10:00:00'");
-    bench::TimedExport(na, file2, kSince);
-    auto ageRows = [&](const std::string& table) {
-      Bare(b).Exec("UPDATE " + table + " SET VOREPL_UPD = '2024-01-01 00:00:00'");
+    baseline.exportRows = [&] { return Seconds([&] { BareExport(a, "bench_base", baseFile); }); };
+    baseline.importRows = [&](bool updates) {
+      return Seconds([&] { BareImport(b, "bench_base", updates ? 1 : 0, updates); });
     };
-    f = BestInTurns([&] { ageRows("bench_base"); },
-                    [&] { return Seconds([&] { BareImport(b, "bench_base", 1, true); }); },
-                    [&] {
-                      ageRows("bench");
-                      forgetFile();
-                    },
-                    [&] { return bench::TimedImport(nb, file2); });
-    bench::Report("import of 100k updates", f.ours, f.base, 1.5);
+    baseline.emptyTarget = [&](const std::string& table) { Bare(b).Exec("TRUNCATE " + table); };
+    baseline.updateSql = "UPDATE bench SET c3 = c3 + 1, c7 = 1, VOREPL_UPD = '2024-04-01 10:00:00'";
+    bench::RunExchangeRounds(na, nb, work + "/", kSince, baseline);
 
     const double small = ExportPeakMiB(work, kRows / 10), large = ExportPeakMiB(work, kRows);
     std::printf("%-34s %8.1f MiB for %d rows, %8.1f MiB for %d rows%s\n", "export peak memory", small, kRows / 10,
