@@ -158,6 +158,14 @@ bool COdbcDatabase::IsPostgres() const {
   return std::strncmp(name, "psqlodbc", 8) == 0;
 }
 
+bool COdbcDatabase::IsSqlite() const {
+  if (!connected_) return false;
+  char name[64] = {0};
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_DBMS_NAME, name, sizeof name, &length))) return false;
+  return std::strncmp(name, "SQLite", 6) == 0;
+}
+
 std::string COdbcDatabase::IdentifierQuote() const {
   if (!connected_) return "";
   char quote[8] = {0};

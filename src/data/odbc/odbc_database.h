@@ -54,6 +54,9 @@ class COdbcDatabase final {
 
   // True when the connection's driver is PostgreSQL's.
   bool IsPostgres() const;
+  // True when the connection's database is SQLite (by the DBMS name the
+  // driver gives).
+  bool IsSqlite() const;
 
   // The character the driver quotes identifiers with; empty when it has none.
   std::string IdentifierQuote() const;

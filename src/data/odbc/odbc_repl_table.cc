@@ -9,6 +9,7 @@
 #include "data/odbc/odbc_database.h"
 #include "data/odbc/odbc_row_key.h"
 #include "data/odbc/sql_exception.h"
+#include "data/odbc/sqlite_dialect.h"
 #include "data/repl_columns.h"
 #include "data/table_list.h"
 
@@ -25,6 +26,9 @@ constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
 constexpr size_t kValuesRows = 100;
 constexpr size_t kMaxParameters = 4000;
 constexpr size_t kIdChunk = 500;
+// Rows of one writing statement on SQLite, whose limit of parameters is
+// far above kMaxParameters.
+constexpr size_t kSqliteRows = 100;
 
 // The savepoint of a batch: set, returned to, released.
 constexpr const char* kSavepointSql[] = {"SAVEPOINT kestrum_apply", "ROLLBACK TO SAVEPOINT kestrum_apply",
@@ -53,8 +57,8 @@ COdbcReplTable::COdbcReplTable(COdbcDatabase& database, ReplTransactions& transa
 COdbcReplTable::~COdbcReplTable() { CloseTable(); }
 
 std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
-  return {&query_,  &command_, &set_ids_, &lookup_, &delete_,       &insert_,       &stage_,       &stage_clear_,
-          &update_, &tail_,    &insert_one_, &update_one_, &savepoint_[0], &savepoint_[1], &savepoint_[2]};
+  return {&query_,  &command_, &set_ids_,    &changes_,    &lookup_,       &delete_,       &insert_,       &stage_,
+          &stage_clear_, &update_, &tail_, &insert_one_, &update_one_, &savepoint_[0], &savepoint_[1], &savepoint_[2]};
 }
 
 void COdbcReplTable::CloseTable() {
@@ -149,6 +153,8 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     // Prepared when the first row gets its id, inside the transaction.
     command_.Close();
     set_ids_.Close();
+    changes_.Close();
+    sqlite_ = database_.IsSqlite();
     set_ids_rows_ = 0;
     set_id_sql_ = "UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE " + keyMatch + WithoutId();
     return rows;
@@ -158,6 +164,8 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
 }
 
 Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
+  // A batch of one: the statement of batches keeps compiled there.
+  if (sqlite_) return SetRowIds(std::span<const ReplRowKey>(&row, 1), std::span<const int32_t>(&id, 1));
   try {
     if (command_.Text().empty()) command_.Prepare(set_id_sql_, COdbcStatement::kDriverDefault);
     new_id_ = id;
@@ -181,28 +189,12 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   try {
     if (rows.empty()) return Status::Ok();
-    if (!sqlite_) {
-      char dbms[64] = {0};
-      SQLSMALLINT length = 0;
-      SQLGetInfo(database_.Handle(), SQL_DBMS_NAME, dbms, sizeof dbms, &length);
-      sqlite_ = std::string(dbms).starts_with("SQLite");
-    }
     if (set_ids_rows_ != rows.size()) {
       std::string match;
       for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
-      if (*sqlite_) {
+      if (sqlite_) {
         // Each row finds its key and id among the values by the key's index.
-        std::string tuple = "(";
-        for (size_t c = 0; c <= key_columns_.size(); ++c) tuple += c ? ", ?" : "?";
-        tuple += ")";
-        std::string values, join;
-        for (size_t r = 0; r < rows.size(); ++r) values += (r ? ", " : "") + tuple;
-        for (size_t c = 0; c < key_columns_.size(); ++c)
-          join += table_->sql_name() + "." + key_columns_[c] + " = v.column" + std::to_string(c + 1) + " AND ";
-        set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = v.column" +
-                             std::to_string(key_columns_.size() + 1) + " FROM (VALUES " + values + ") AS v WHERE " +
-                             join + "(" + table_->sql_name() + "." + id_column_ + " IS NULL OR " + table_->sql_name() +
-                             "." + id_column_ + " = 0)",
+        set_ids_.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, rows.size()),
                          COdbcStatement::kDriverDefault);
       } else {
         // One CASE picks each row's id by its key; the WHERE lets the
@@ -236,18 +228,28 @@ Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<con
       at = bindKey(at, rows[r]);
       set_ids_.BindParameter(at++, SQL_INTEGER, &new_ids_[r], 0, 0, SQL_PARAM_INPUT);
     }
-    if (!*sqlite_)
+    if (!sqlite_)
       for (const ReplRowKey& row : rows) at = bindKey(at, row);
     set_ids_.Execute();
     // Rows deleted or given an id meanwhile match nothing; more rows than
     // keys means some key is no key.
-    const long changed = set_ids_.RowCount();
+    const long changed = sqlite_ ? SqliteChangedRows() : set_ids_.RowCount();
     if (changed > static_cast<long>(rows.size()))
       return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+long COdbcReplTable::SqliteChangedRows() {
+  if (changes_.Text().empty()) changes_.Prepare(SqliteDialect::kChangedRows, COdbcStatement::kDriverDefault);
+  changes_.Execute();
+  changes_.Fetch(true);
+  const char* value = changes_.GetValue(0);
+  const long changed = value != nullptr ? std::strtol(value, nullptr, 10) : -1;
+  changes_.CloseCursor();
+  return changed;
 }
 
 Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::string& name,
@@ -320,6 +322,7 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
     // catalogue's names, quoted, reach a statement.
     binary_.clear();
     column_list_.clear();
+    targets_.clear();
     assignments_.clear();
     std::vector<std::string> names;  // as the catalogue spells them
     for (const ExchangeColumn& column : columns) {
@@ -333,12 +336,20 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
       const std::string target = table->SqlColumn(column.name);
       names.push_back(table->columns()[at].name);
       column_list_ += (binary_.empty() ? "" : ", ") + target;
+      targets_.push_back(target);
       assignments_ += (binary_.empty() ? "" : ", ") + target + " = s." + target;
       binary_.push_back(IsBinaryType(table->columns()[at].type));
     }
     // Drivers and databases limit the parameters of one statement; a wide
     // table gets fewer rows per INSERT.
-    values_rows_ = binary_.empty() ? 1 : std::clamp<size_t>(kMaxParameters / binary_.size(), 1, kValuesRows);
+    sqlite_ = database_.IsSqlite();
+    if (sqlite_) {
+      // An update's row carries its id as one parameter more.
+      values_rows_ = SqliteDialect::RowsPerStatement(binary_.size() + 1, kSqliteRows);
+      row_ids_.assign(values_rows_, 0);
+    } else {
+      values_rows_ = binary_.empty() ? 1 : std::clamp<size_t>(kMaxParameters / binary_.size(), 1, kValuesRows);
+    }
     ids_.assign(kIdChunk, 0);
     // Prepared now, while the transaction is sound: after a failed batch
     // the PostgreSQL driver cannot set up new statements until the
@@ -347,6 +358,12 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
       savepoint_[step].Prepare(kSavepointSql[step], COdbcStatement::kDriverDefault);
     arrays_ = database_.IsPostgres() && PrepareArrays(names);
     if (binary_.empty()) return Status::Ok();
+    if (sqlite_) {
+      insert_one_.Prepare(SqliteDialect::InsertRows(table->sql_name(), targets_, 1), COdbcStatement::kDriverDefault);
+      update_one_.Prepare(SqliteDialect::UpdateRows(table->sql_name(), targets_, id_column_, 1),
+                          COdbcStatement::kDriverDefault);
+      return Status::Ok();
+    }
     std::string marks;
     for (size_t i = 0; i < binary_.size(); ++i) marks += i ? ", ?" : "?";
     insert_one_.Prepare("INSERT INTO " + table->sql_name() + " (" + column_list_ + ") VALUES (" + marks + ")",
@@ -380,13 +397,22 @@ bool COdbcReplTable::IsOwnTimeText(std::string_view text) const {
   return (text[10] == ' ' || text[10] == 'T') && matches(text.substr(11), "00:00:00");
 }
 
-void COdbcReplTable::RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement& full, const std::string& head,
-                                 const std::string& rest, const std::function<void(COdbcStatement&)>& each) {
-  auto text = [&](size_t n) {
+namespace {
+
+// `head` IN (?, ...) for n ids.
+std::function<std::string(size_t)> InList(const std::string& head) {
+  return [head](size_t n) {
     std::string marks;
     for (size_t i = 0; i < n; ++i) marks += i ? ", ?" : "?";
-    return head + " IN (" + marks + ")" + rest;
+    return head + " IN (" + marks + ")";
   };
+}
+
+}  // namespace
+
+void COdbcReplTable::RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement& full,
+                                 const std::function<std::string(size_t n)>& text,
+                                 const std::function<void(COdbcStatement&)>& each) {
   for (size_t at = 0; at < ids.size(); at += kIdChunk) {
     const size_t n = std::min(kIdChunk, ids.size() - at);
     COdbcStatement& st = n == kIdChunk ? full : tail_;
@@ -408,8 +434,14 @@ Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
       delete_.Execute();
       return Status::Ok();
     }
-    RunIdChunks(ids, delete_, "DELETE FROM " + table_->sql_name() + " WHERE " + id_column_, "",
-                [](COdbcStatement&) {});
+    const std::string& table = table_->sql_name();
+    if (sqlite_) {
+      RunIdChunks(
+          ids, delete_, [&](size_t n) { return SqliteDialect::DeleteRows(table, id_column_, n); },
+          [](COdbcStatement&) {});
+      return Status::Ok();
+    }
+    RunIdChunks(ids, delete_, InList("DELETE FROM " + table + " WHERE " + id_column_), [](COdbcStatement&) {});
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
@@ -431,8 +463,9 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
       return Status::Ok();
     }
     RunIdChunks(ids, lookup_,
-                "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_,
-                "", [times](COdbcStatement& st) {
+                InList("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " +
+                       id_column_),
+                [times](COdbcStatement& st) {
                   while (st.Fetch(true)) {
                     const char* id = st.GetValue(0);
                     const char* stored = st.GetValue(1);
@@ -545,7 +578,7 @@ void COdbcReplTable::InsertChunks(const std::vector<ApplyRow>& rows, const std::
     if (n != values_rows_ || st.Text().empty()) {
       std::string text = "INSERT INTO " + target + " (" + column_list_ + ") VALUES ";
       for (size_t r = 0; r < n; ++r) text += (r ? ", " : "") + row;
-      st.Prepare(text, COdbcStatement::kDriverDefault);
+      st.Prepare(sqlite_ ? SqliteDialect::InsertRows(target, targets_, n) : text, COdbcStatement::kDriverDefault);
     }
     for (size_t r = 0; r < n; ++r) {
       const std::vector<ExchangeValue>& values = rows[at + r].values;
@@ -621,6 +654,14 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
       update_.Execute();
       return Status::Ok();
     }
+    if (sqlite_) {
+      for (size_t at = 0; at < rows.size(); at += values_rows_) {
+        const size_t n = std::min(values_rows_, rows.size() - at);
+        COdbcStatement& st = n == values_rows_ ? update_ : tail_;
+        UpdateSqliteRows(rows.data() + at, n, st, n != values_rows_ || st.Text().empty());
+      }
+      return Status::Ok();
+    }
     MakeStaging();
     stage_clear_.Execute();
     InsertChunks(rows, staging_, stage_);
@@ -629,6 +670,20 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+void COdbcReplTable::UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare) {
+  if (prepare)
+    st.Prepare(SqliteDialect::UpdateRows(table_->sql_name(), targets_, id_column_, count),
+               COdbcStatement::kDriverDefault);
+  const size_t width = binary_.size();
+  for (size_t r = 0; r < count; ++r) {
+    const int first = static_cast<int>(r * (width + 1));
+    for (size_t i = 0; i < width; ++i) BindValue(st, first + static_cast<int>(i), rows[r].values[i], binary_[i]);
+    row_ids_[r] = rows[r].id;
+    st.BindParameter(first + static_cast<int>(width), SQL_INTEGER, &row_ids_[r], 0, 0, SQL_PARAM_INPUT);
+  }
+  st.Execute();
 }
 
 Status COdbcReplTable::RunSavepoint(int step) {

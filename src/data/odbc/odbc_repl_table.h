@@ -68,10 +68,14 @@ class COdbcReplTable final : public CReplTable {
   COdbcStatement set_ids_;
   size_t set_ids_rows_ = 0;
   std::vector<SQLINTEGER> new_ids_;
-  // Whether the database is SQLite, whose driver compiles a statement anew
-  // on every run: ids are then joined from a list of values rather than
-  // picked by a CASE, which costs a comparison per key for every row.
-  std::optional<bool> sqlite_;
+  // Whether the database is SQLite: its writing statements are then those
+  // of SqliteDialect, ids joined from a list of values rather than picked by
+  // a CASE, which costs a comparison per key for every row.
+  bool sqlite_ = false;
+  // SqliteDialect::kChangedRows, prepared once per table.
+  COdbcStatement changes_;
+  // The rows the last writing statement changed, as SQLite counts them.
+  long SqliteChangedRows();
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
   // The bound id parameter of SetRowId; it must stay put until its Execute.
@@ -79,11 +83,14 @@ class COdbcReplTable final : public CReplTable {
 
   // Import. Statements of a whole chunk are prepared once per table and
   // run again; a shorter last chunk is prepared on `tail_`.
-  // Runs `sql` for `count` ids from `ids` (bound from ids_), chunk by chunk.
-  void RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement& full, const std::string& head,
-                   const std::string& rest, const std::function<void(COdbcStatement&)>& each);
+  // Runs the statement `text` gives for n ids, for `ids` (bound from ids_),
+  // chunk by chunk.
+  void RunIdChunks(const std::vector<int32_t>& ids, COdbcStatement& full,
+                   const std::function<std::string(size_t n)>& text, const std::function<void(COdbcStatement&)>& each);
   // Inserts `rows` into `target` (the table, or the update's staging table).
   void InsertChunks(const std::vector<ApplyRow>& rows, const std::string& target, COdbcStatement& full);
+  // SQLite: updates `rows` on `st`, prepared for them when `prepare`.
+  void UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare);
   // The staging table of UpdateRows, made at its first use in a table.
   void MakeStaging();
   void DropStaging();
@@ -105,9 +112,11 @@ class COdbcReplTable final : public CReplTable {
   std::vector<std::string> arrays_text_;  // the bound arrays of one statement
   std::string id_array_;
   std::string column_list_;  // the quoted columns of PrepareApply
+  std::vector<std::string> targets_;  // each of them
   std::string assignments_;  // d.column = s.column, for each of them
   size_t values_rows_ = 1;   // rows of one multi-row INSERT
   std::vector<SQLINTEGER> ids_;
+  std::vector<SQLINTEGER> row_ids_;  // the ids of an update's rows, bound
   COdbcStatement lookup_;
   COdbcStatement delete_;
   COdbcStatement insert_;

@@ -1,0 +1,76 @@
+#include "data/odbc/sqlite_dialect.h"
+
+#include <algorithm>
+
+namespace kestrum {
+
+namespace {
+
+// The table alias of the target and the name of the rows of parameters;
+// neither is visible outside the statement, so a table of either name is
+// still told apart.
+constexpr char kRows[] = "kestrum_v";
+constexpr char kTarget[] = "kestrum_t";
+
+// "WITH kestrum_v(c0, ..., cN) AS (VALUES (?, ...), ...) " for `rows` rows
+// of `width` parameters.
+std::string WithRows(size_t width, size_t rows) {
+  std::string text = std::string("WITH ") + kRows + "(";
+  for (size_t c = 0; c < width; ++c) text += (c ? ", c" : "c") + std::to_string(c);
+  std::string row = "(";
+  for (size_t c = 0; c < width; ++c) row += c ? ", ?" : "?";
+  row += ")";
+  text += ") AS (VALUES ";
+  text.reserve(text.size() + rows * (row.size() + 2) + 2);
+  for (size_t r = 0; r < rows; ++r) {
+    if (r) text += ", ";
+    text += row;
+  }
+  return text + ") ";
+}
+
+// kestrum_v.cN
+std::string Value(size_t column) { return std::string(kRows) + ".c" + std::to_string(column); }
+
+}  // namespace
+
+size_t SqliteDialect::RowsPerStatement(size_t width, size_t wanted) {
+  if (width == 0) return std::max<size_t>(wanted, 1);
+  return std::clamp<size_t>(kMaxParameters / width, 1, std::max<size_t>(wanted, 1));
+}
+
+std::string SqliteDialect::InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                                      size_t rows) {
+  std::string targets, values;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    targets += (c ? ", " : "") + columns[c];
+    values += (c ? ", " : "") + Value(c);
+  }
+  return WithRows(columns.size(), rows) + "INSERT INTO " + table + " (" + targets + ") SELECT " + values + " FROM " +
+         kRows;
+}
+
+std::string SqliteDialect::UpdateRows(const std::string& table, const std::vector<std::string>& columns,
+                                      const std::string& idColumn, size_t rows) {
+  std::string sets;
+  for (size_t c = 0; c < columns.size(); ++c) sets += (c ? ", " : "") + columns[c] + " = " + Value(c);
+  // The row is found through the index on its id: the rows of parameters
+  // are few, the table may be large.
+  return WithRows(columns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " + sets + " FROM " +
+         kRows + " WHERE " + kTarget + "." + idColumn + " = " + Value(columns.size());
+}
+
+std::string SqliteDialect::DeleteRows(const std::string& table, const std::string& idColumn, size_t ids) {
+  return WithRows(1, ids) + "DELETE FROM " + table + " WHERE " + idColumn + " IN (SELECT c0 FROM " + kRows + ")";
+}
+
+std::string SqliteDialect::SetRowIds(const std::string& table, const std::vector<std::string>& keyColumns,
+                                     const std::string& idColumn, size_t rows) {
+  std::string match;
+  for (size_t c = 0; c < keyColumns.size(); ++c) match += std::string(kTarget) + "." + keyColumns[c] + " = " + Value(c) + " AND ";
+  const std::string id = std::string(kTarget) + "." + idColumn;
+  return WithRows(keyColumns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " + idColumn + " = " +
+         Value(keyColumns.size()) + " FROM " + kRows + " WHERE " + match + "(" + id + " IS NULL OR " + id + " = 0)";
+}
+
+}  // namespace kestrum

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrum {
+
+// The writing statements of a replicated table on SQLite. The SQLite ODBC
+// driver compiles an INSERT, UPDATE or DELETE anew on every execution, but
+// keeps a statement that begins with WITH compiled as it keeps a query; so
+// each statement here begins with a WITH naming its rows of parameters
+// (kestrum_v, columns c0, c1, ...) and writes from them. Names come quoted;
+// every value is a parameter, row by row in the order given.
+class SqliteDialect final {
+ public:
+  // The most parameters SQLite takes in one statement.
+  static constexpr size_t kMaxParameters = 32766;
+
+  // Rows of `width` parameters each that one statement takes: `wanted`,
+  // fewer for a table so wide that they would pass kMaxParameters, at
+  // least one.
+  static size_t RowsPerStatement(size_t width, size_t wanted);
+
+  // Inserts `rows` rows into `columns` (quoted) of `table`: one parameter
+  // per column and row.
+  static std::string InsertRows(const std::string& table, const std::vector<std::string>& columns, size_t rows);
+  // Sets `columns` (quoted) of the row of `table` whose `idColumn` is the
+  // row's last parameter, for `rows` rows: per row one parameter per
+  // column, then the id.
+  static std::string UpdateRows(const std::string& table, const std::vector<std::string>& columns,
+                                const std::string& idColumn, size_t rows);
+  // Deletes the rows of `table` whose `idColumn` is one of `ids` parameters.
+  static std::string DeleteRows(const std::string& table, const std::string& idColumn, size_t ids);
+  // Sets `idColumn` of the row of `table` found by `keyColumns` (quoted),
+  // only where it is NULL or 0, for `rows` rows: per row one parameter per
+  // key column, then the id.
+  static std::string SetRowIds(const std::string& table, const std::vector<std::string>& keyColumns,
+                               const std::string& idColumn, size_t rows);
+  // The number of rows the last INSERT, UPDATE or DELETE of the connection
+  // changed: the driver answers 0 to SQLRowCount after a statement that
+  // begins with WITH.
+  static constexpr const char* kChangedRows = "SELECT changes()";
+};
+
+}  // namespace kestrum
