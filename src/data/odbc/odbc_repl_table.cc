@@ -58,7 +58,8 @@ COdbcReplTable::~COdbcReplTable() { CloseTable(); }
 
 std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
   return {&query_,  &command_, &set_ids_,    &changes_,    &lookup_,       &delete_,       &insert_,       &stage_,
-          &stage_clear_, &update_, &tail_, &insert_one_, &update_one_, &savepoint_[0], &savepoint_[1], &savepoint_[2]};
+          &stage_clear_, &update_, &tail_, &insert_one_, &update_one_, &update_moved_, &savepoint_[0], &savepoint_[1],
+          &savepoint_[2]};
 }
 
 void COdbcReplTable::CloseTable() {
@@ -67,6 +68,7 @@ void COdbcReplTable::CloseTable() {
   arrays_text_.clear();
   for (COdbcStatement* st : AllStatements()) st->Close();
   set_ids_rows_ = 0;
+  moved_rows_ = 0;
   table_.reset();
   binary_.clear();
 }
@@ -359,6 +361,16 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
     arrays_ = database_.IsPostgres() && PrepareArrays(names);
     if (binary_.empty()) return Status::Ok();
     if (sqlite_) {
+      kept_.clear();
+      Result<std::vector<std::string>> key = FindRowKey(database_, *table);
+      for (size_t c = 0; c < names.size(); ++c) {
+        bool kept = SameNameAnyCase(names[c], kReplIdColumn);
+        for (size_t k = 0; key.ok() && k < key->size() && !kept; ++k) kept = SameNameAnyCase(names[c], (*key)[k]);
+        if (kept) kept_.push_back(c);
+      }
+      // Nothing would be left to set: every column is kept.
+      if (kept_.size() == names.size()) kept_.clear();
+      moved_rows_ = 0;
       insert_one_.Prepare(SqliteDialect::InsertRows(table->sql_name(), targets_, 1), COdbcStatement::kDriverDefault);
       update_one_.Prepare(SqliteDialect::UpdateRows(table->sql_name(), targets_, id_column_, 1),
                           COdbcStatement::kDriverDefault);
@@ -655,10 +667,17 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
       return Status::Ok();
     }
     if (sqlite_) {
+      using Scope = SqliteDialect::UpdateScope;
       for (size_t at = 0; at < rows.size(); at += values_rows_) {
         const size_t n = std::min(values_rows_, rows.size() - at);
         COdbcStatement& st = n == values_rows_ ? update_ : tail_;
-        UpdateSqliteRows(rows.data() + at, n, st, n != values_rows_ || st.Text().empty());
+        UpdateSqliteRows(rows.data() + at, n, st, n != values_rows_ || st.Text().empty(),
+                         kept_.empty() ? Scope::kAll : Scope::kKeptEqual);
+        // Every row of the batch is there (its stored time was found in
+        // this transaction): fewer changed means some change their key.
+        if (kept_.empty() || SqliteChangedRows() == static_cast<long>(n)) continue;
+        UpdateSqliteRows(rows.data() + at, n, update_moved_, moved_rows_ != n, Scope::kKeptChanged);
+        moved_rows_ = n;
       }
       return Status::Ok();
     }
@@ -672,9 +691,10 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
   }
 }
 
-void COdbcReplTable::UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare) {
+void COdbcReplTable::UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare,
+                                      SqliteDialect::UpdateScope scope) {
   if (prepare)
-    st.Prepare(SqliteDialect::UpdateRows(table_->sql_name(), targets_, id_column_, count),
+    st.Prepare(SqliteDialect::UpdateRows(table_->sql_name(), targets_, id_column_, count, scope, kept_),
                COdbcStatement::kDriverDefault);
   const size_t width = binary_.size();
   for (size_t r = 0; r < count; ++r) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/odbc/odbc_statement.h"
+#include "data/odbc/sqlite_dialect.h"
 #include "data/odbc/odbc_table_info.h"
 #include "data/repl_table.h"
 
@@ -89,8 +90,10 @@ class COdbcReplTable final : public CReplTable {
                    const std::function<std::string(size_t n)>& text, const std::function<void(COdbcStatement&)>& each);
   // Inserts `rows` into `target` (the table, or the update's staging table).
   void InsertChunks(const std::vector<ApplyRow>& rows, const std::string& target, COdbcStatement& full);
-  // SQLite: updates `rows` on `st`, prepared for them when `prepare`.
-  void UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare);
+  // SQLite: updates the `count` rows from `rows` that `scope` takes, on
+  // `st`, prepared for them when `prepare`.
+  void UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare,
+                        SqliteDialect::UpdateScope scope);
   // The staging table of UpdateRows, made at its first use in a table.
   void MakeStaging();
   void DropStaging();
@@ -113,6 +116,14 @@ class COdbcReplTable final : public CReplTable {
   std::string id_array_;
   std::string column_list_;  // the quoted columns of PrepareApply
   std::vector<std::string> targets_;  // each of them
+  // SQLite: the columns of targets_ (the key and VOREPL_ID) that an update
+  // leaves out where they keep their values, since setting the row's key
+  // or an indexed column rewrites the row or its index entries. The rows
+  // whose kept values change are updated by update_moved_, for
+  // moved_rows_ rows.
+  std::vector<size_t> kept_;
+  COdbcStatement update_moved_;
+  size_t moved_rows_ = 0;
   std::string assignments_;  // d.column = s.column, for each of them
   size_t values_rows_ = 1;   // rows of one multi-row INSERT
   std::vector<SQLINTEGER> ids_;

@@ -51,13 +51,26 @@ std::string SqliteDialect::InsertRows(const std::string& table, const std::vecto
 }
 
 std::string SqliteDialect::UpdateRows(const std::string& table, const std::vector<std::string>& columns,
-                                      const std::string& idColumn, size_t rows) {
-  std::string sets;
-  for (size_t c = 0; c < columns.size(); ++c) sets += (c ? ", " : "") + columns[c] + " = " + Value(c);
+                                      const std::string& idColumn, size_t rows, UpdateScope scope,
+                                      const std::vector<size_t>& kept) {
+  auto isKept = [&](size_t c) { return std::find(kept.begin(), kept.end(), c) != kept.end(); };
+  std::string sets, same;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    if (scope != UpdateScope::kAll && isKept(c)) {
+      // Compared as storing the value would leave it: with the column's
+      // affinity applied to the value, and byte for byte.
+      same += (same.empty() ? "" : " AND ") + std::string(kTarget) + "." + columns[c] + " IS " + Value(c) +
+              " COLLATE BINARY";
+      if (scope == UpdateScope::kKeptEqual) continue;
+    }
+    sets += (sets.empty() ? "" : ", ") + columns[c] + " = " + Value(c);
+  }
   // The row is found through the index on its id: the rows of parameters
   // are few, the table may be large.
-  return WithRows(columns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " + sets + " FROM " +
-         kRows + " WHERE " + kTarget + "." + idColumn + " = " + Value(columns.size());
+  std::string text = WithRows(columns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " + sets +
+                     " FROM " + kRows + " WHERE " + kTarget + "." + idColumn + " = " + Value(columns.size());
+  if (!same.empty()) text += scope == UpdateScope::kKeptEqual ? " AND " + same : " AND NOT (" + same + ")";
+  return text;
 }
 
 std::string SqliteDialect::DeleteRows(const std::string& table, const std::string& idColumn, size_t ids) {

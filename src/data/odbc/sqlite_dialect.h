@@ -25,11 +25,17 @@ class SqliteDialect final {
   // Inserts `rows` rows into `columns` (quoted) of `table`: one parameter
   // per column and row.
   static std::string InsertRows(const std::string& table, const std::vector<std::string>& columns, size_t rows);
+  // Which rows an update sets, by its columns `kept` (indexes into the
+  // columns): all of them, only those whose kept columns already hold the
+  // new values (the kept columns are then left out of the SET), or only
+  // the others.
+  enum class UpdateScope { kAll, kKeptEqual, kKeptChanged };
   // Sets `columns` (quoted) of the row of `table` whose `idColumn` is the
-  // row's last parameter, for `rows` rows: per row one parameter per
-  // column, then the id.
+  // row's last parameter, for `rows` rows of `scope`: per row one parameter
+  // per column, then the id.
   static std::string UpdateRows(const std::string& table, const std::vector<std::string>& columns,
-                                const std::string& idColumn, size_t rows);
+                                const std::string& idColumn, size_t rows, UpdateScope scope = UpdateScope::kAll,
+                                const std::vector<size_t>& kept = {});
   // Deletes the rows of `table` whose `idColumn` is one of `ids` parameters.
   static std::string DeleteRows(const std::string& table, const std::string& idColumn, size_t ids);
   // Sets `idColumn` of the row of `table` found by `keyColumns` (quoted),
