@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
@@ -191,6 +192,16 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   try {
     if (rows.empty()) return Status::Ok();
+    // A key that matches several rows without id is read once for each of
+    // them: in one statement those rows would all take one of their ids,
+    // and the count of changed rows would not tell.
+    std::unordered_set<std::string> keys;
+    for (const ReplRowKey& row : rows) {
+      std::string key;
+      for (const ReplRowKey::Value& v : row.values) key.append(std::to_string(v.bytes.size())).append(":").append(v.bytes);
+      if (!keys.insert(std::move(key)).second)
+        return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
+    }
     if (set_ids_rows_ != rows.size()) {
       std::string match;
       for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
