@@ -30,8 +30,10 @@ CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transacti
 CDaoReplTable::~CDaoReplTable() { CloseTable(); }
 
 void CDaoReplTable::CloseTable() {
-  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_, &tail_})
+  for (DaoStatement* st :
+       {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_, &quick_update_, &tail_})
     st->Finalize();
+  quick_sql_.clear();
   set_ids_rows_ = 0;
   table_.reset();
   types_.clear();
@@ -184,19 +186,66 @@ Status CDaoReplTable::PrepareApply(const std::string& name, const std::vector<Ex
   types_.clear();
   column_list_.clear();
   assignments_.clear();
+  quick_set_.clear();
+  quick_guard_.clear();
+  quick_sql_.clear();
+  std::string quickSet, quickGuard;
   for (const ExchangeColumn& column : columns) {
     const int at = table_->FindField(column.name);
     if (at < 0)
       return Status::Error("table " + table_->name + " has no column " + column.name +
                            ", which the exchange file carries");
-    const std::string target = QuoteDaoName(table_->fields[at].name);
+    const DaoTableDef::Field& field = table_->fields[at];
+    const std::string target = QuoteDaoName(field.name);
+    const size_t position = types_.size();
     column_list_ += (types_.empty() ? "" : ", ") + target;
     assignments_ += (types_.empty() ? "" : ", ") + target + " = ?";
-    types_.push_back(table_->fields[at].type);
+    types_.push_back(field.type);
+    // Compared bytewise, so that a guard holds only where the assignment
+    // would store the very value that is there.
+    const bool isId = UpperCaseName(field.name) == kReplIdColumn;
+    if ((field.primaryKey || isId) && field.integerAffinity) {
+      quickGuard += " AND " + target + " IS ? COLLATE BINARY";
+      quick_guard_.push_back(position);
+    } else {
+      quickSet += (quick_set_.empty() ? "" : ", ") + target + " = ?";
+      quick_set_.push_back(position);
+    }
   }
   values_rows_ = types_.empty() ? 1 : std::clamp<size_t>(kMaxParameters / types_.size(), 1, kValuesRows);
-  for (DaoStatement* st : {&delete_, &lookup_, &insert_, &update_, &tail_}) st->Finalize();
+  for (DaoStatement* st : {&delete_, &lookup_, &insert_, &update_, &quick_update_, &tail_}) st->Finalize();
+  if (!quick_set_.empty() && !quick_guard_.empty()) {
+    Result<bool> allowed = QuickUpdateAllowed();
+    if (!allowed.ok()) return allowed.status();
+    if (*allowed)
+      quick_sql_ = "UPDATE " + sql_name_ + " SET " + quickSet + " WHERE " + id_column_ + " = ?" + quickGuard;
+  }
   return Status::Ok();
+}
+
+Result<bool> CDaoReplTable::QuickUpdateAllowed() {
+  // A trigger may name the columns left out (UPDATE OF), and a foreign key
+  // acts on its columns being assigned; either way the full statement is
+  // the one whose effects the table's owner expects. The id must be unique,
+  // or a guard on the key would pass over rows that share the id.
+  DaoStatement st;
+  if (Status prepared = st.Prepare(
+          database_,
+          "SELECT NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE) "
+          "AND NOT EXISTS (SELECT 1 FROM pragma_foreign_key_list(?1)) "
+          "AND NOT EXISTS (SELECT 1 FROM sqlite_schema s, pragma_foreign_key_list(s.name) f "
+          "WHERE s.type = 'table' AND f.\"table\" = ?1 COLLATE NOCASE) "
+          "AND EXISTS (SELECT 1 FROM pragma_index_list(?1) l WHERE l.\"unique\" = 1 AND l.partial = 0 "
+          "AND (SELECT COUNT(*) FROM pragma_index_info(l.name)) = 1 "
+          "AND (SELECT name FROM pragma_index_info(l.name)) = ?2 COLLATE NOCASE)");
+      !prepared.ok())
+    return Fault("reading the triggers, foreign keys and indexes of table " + table_->name, prepared);
+  st.BindText(1, table_->name);
+  st.BindText(2, table_->fields[table_->FindField(kReplIdColumn)].name);
+  Result<bool> row = st.Step();
+  if (!row.ok())
+    return Fault("reading the triggers, foreign keys and indexes of table " + table_->name, row.status());
+  return *row && st.ColumnInt(0) == 1;
 }
 
 bool CDaoReplTable::IsOwnTimeText(std::string_view text) const { return IsDaoTimeText(text); }
@@ -272,16 +321,32 @@ Status CDaoReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
 }
 
 Status CDaoReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
-  // Row by row on one prepared statement: in the database's own process an
-  // update by an indexed id costs no more than its share of a joined one.
+  // Row by row on prepared statements: in the database's own process an
+  // update by an indexed id costs less than its share of one joined to a
+  // list of VALUES, which the database first copies into a table of its own.
   if (!update_.IsPrepared()) {
     if (Status st = update_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + assignments_ + " WHERE " +
                                                    id_column_ + " = ?");
         !st.ok())
       return Fault("updating rows of table " + table_->name, st);
   }
+  if (!quick_sql_.empty() && !quick_update_.IsPrepared()) {
+    if (Status st = quick_update_.Prepare(database_, quick_sql_); !st.ok())
+      return Fault("updating rows of table " + table_->name, st);
+  }
   const int count = static_cast<int>(types_.size());
   for (const ApplyRow& row : rows) {
+    if (quick_update_.IsPrepared()) {
+      quick_update_.Reset();
+      int at = 1;
+      for (size_t i : quick_set_) BindDaoValue(quick_update_, at++, row.values[i], types_[i]);
+      quick_update_.BindInt(at++, row.id);
+      for (size_t i : quick_guard_) BindDaoValue(quick_update_, at++, row.values[i], types_[i]);
+      Result<bool> done = quick_update_.Step();
+      if (!done.ok()) return Fault("updating a row of table " + table_->name, done.status());
+      // No row: its key or id changes, which the full statement does.
+      if (quick_update_.Changes() == 1) continue;
+    }
     update_.Reset();
     for (int i = 0; i < count; ++i) BindDaoValue(update_, i + 1, row.values[i], types_[i]);
     update_.BindInt(count + 1, row.id);

@@ -71,13 +71,25 @@ class CDaoReplTable final : public CReplTable {
   Status RunIdChunks(const std::vector<int32_t>& ids, DaoStatement& full, const std::string& head,
                      const std::string& what, const std::function<Status(DaoStatement&)>& each);
   Status RunSavepoint(const char* sql);
+  // Whether updates of the current table may take the quick statement:
+  // true when no trigger or foreign key could tell it from the full one and
+  // the id is unique. Asked once per table by PrepareApply.
+  Result<bool> QuickUpdateAllowed();
   std::string column_list_;  // the quoted columns of PrepareApply
   std::string assignments_;  // column = ?, for each of them
+  // The quick update: the key and id columns (integer ones) are left out of
+  // its SET, guarded to hold the incoming values already. Changing a rowid
+  // alias or an indexed id, even to itself, rewrites the row and every
+  // index entry of it; most updates change neither.
+  std::vector<size_t> quick_set_;    // the columns it assigns, by import position
+  std::vector<size_t> quick_guard_;  // the columns it only compares
+  std::string quick_sql_;            // empty when the table does not allow it
   size_t values_rows_ = 1;   // rows of one multi-row INSERT
   DaoStatement delete_;
   DaoStatement lookup_;
   DaoStatement insert_;
   DaoStatement update_;
+  DaoStatement quick_update_;
   DaoStatement tail_;
 };
 

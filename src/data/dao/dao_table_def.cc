@@ -70,7 +70,7 @@ Result<std::vector<std::string>> ListTableDefs(CDaoDatabase& db) {
 Result<DaoTableDef> ReadTableDef(CDaoDatabase& db, const std::string& name) {
   DaoStatement st;
   // hidden: 0 an ordinary column, 1 hidden, 2 and 3 generated.
-  if (Status s = st.Prepare(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?) ORDER BY cid"); !s.ok())
+  if (Status s = st.Prepare(db, "SELECT name, type, hidden, pk FROM pragma_table_xinfo(?) ORDER BY cid"); !s.ok())
     return Status::Error("the fields of table " + name + " cannot be read: " + s.message(), s.code());
   st.BindText(1, name);
   DaoTableDef def;
@@ -81,7 +81,9 @@ Result<DaoTableDef> ReadTableDef(CDaoDatabase& db, const std::string& name) {
       return Status::Error("the fields of table " + name + " cannot be read: " + row.status().message());
     if (!*row) break;
     if (st.ColumnInt(2) != 0) continue;
-    def.fields.push_back({std::string(st.ColumnText(0)), DaoTypeOf(st.ColumnText(1))});
+    const std::string_view declared = st.ColumnText(1);
+    def.fields.push_back({std::string(st.ColumnText(0)), DaoTypeOf(declared), st.ColumnInt(3) != 0,
+                          UpperCaseName(declared).find("INT") != std::string::npos});
   }
   if (def.fields.empty()) return Status::Error("the database has no table " + name);
   return def;

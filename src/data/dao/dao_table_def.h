@@ -39,6 +39,10 @@ struct DaoTableDef {
   struct Field {
     std::string name;
     int type = 0;  // DaoType
+    // Part of the primary key, and stored with INTEGER affinity (the
+    // declared type holds "INT"), as the database itself decides.
+    bool primaryKey = false;
+    bool integerAffinity = false;
   };
   std::string name;
   std::vector<Field> fields;
