@@ -195,7 +195,10 @@ void ApplyStoredTime(const std::string& path, GCabFile* file) {
   ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-// Stamps, protects and flushes an extracted scratch file.
+// Stamps and protects an extracted scratch file. It is not flushed to
+// disk: the receive that unpacked it applies it and removes it, and after a
+// crash the next receive fetches and unpacks the cabinet anew, which stays
+// in the mailbox until its sender replaces it.
 Status FinishExtracted(const Extraction& e, const std::string& dir) {
   std::string path = dir + e.scratch;
   ApplyStoredTime(path, e.file);
@@ -207,7 +210,6 @@ Status FinishExtracted(const Extraction& e, const std::string& dir) {
   if (st.ok() && (gcab_file_get_attributes(e.file) & GCAB_FILE_ATTRIBUTE_RDONLY) != 0 &&
       ::fchmod(fd, sb.st_mode & 07555) != 0)
     st = Status::FromErrno("make " + path + " read-only", errno);
-  if (st.ok() && ::fsync(fd) != 0) st = Status::FromErrno("flush " + path, errno);
   ::close(fd);
   return st;
 }

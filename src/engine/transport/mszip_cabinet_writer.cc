@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kestrum {
@@ -23,6 +27,10 @@ constexpr uint16_t kNameIsUtf8 = 0x80;
 // Fastest deflate: twice the speed of the default level for about a tenth
 // more bytes, and exchange files compress well at either.
 constexpr int kDeflateLevel = 1;
+// Blocks a thread deflates per round; a round holds threads times this
+// many blocks of the source in memory.
+constexpr size_t kBlocksPerThread = 16;
+constexpr unsigned kMostThreads = 4;
 
 void Put16(std::string& b, uint16_t v) {
   b += static_cast<char>(v & 0xff);
@@ -103,7 +111,7 @@ class Deflater final {
 
 }  // namespace
 
-Status WriteMszipCabinet(int in, const CabinetEntry& entry, int out) {
+Status WriteMszipCabinet(int in, const CabinetEntry& entry, int out, unsigned threads) {
   const uint64_t blocks = (entry.size + kBlockBytes - 1) / kBlockBytes;
   if (blocks > 0xffff) return Status::Error("the file is too large for one cabinet folder", EFBIG);
   const size_t fileBytes = kFileFixedBytes + entry.name.size() + 1;
@@ -140,36 +148,79 @@ Status WriteMszipCabinet(int in, const CabinetEntry& entry, int out) {
   head += '\0';
   if (Status st = WriteAll(out, head.data(), head.size()); !st.ok()) return st;
 
-  Deflater deflater;
-  if (!deflater.ok()) return Status::Error("the compressor cannot be started");
-  std::vector<unsigned char> plain(kBlockBytes);
-  const size_t outCapacity = kDataHeaderBytes + 2 + deflater.Bound(kBlockBytes);
-  std::vector<unsigned char> packed(outCapacity);
+  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  threads = static_cast<unsigned>(std::clamp<uint64_t>(blocks / kBlocksPerThread, 1, threads));
+  std::vector<std::unique_ptr<Deflater>> deflaters;
+  for (unsigned t = 0; t < threads; ++t) {
+    deflaters.push_back(std::make_unique<Deflater>());
+    if (!deflaters.back()->ok()) return Status::Error("the compressor cannot be started");
+  }
+  const size_t round = threads * kBlocksPerThread;
+  std::vector<unsigned char> plain(round * kBlockBytes);
+  const size_t outCapacity = kDataHeaderBytes + 2 + deflaters[0]->Bound(kBlockBytes);
+  std::vector<unsigned char> packed(round * outCapacity);
+  std::vector<size_t> packedBytes(round);
+  std::vector<Status> failures(threads);
   uint64_t total = head.size();
   uint64_t left = entry.size;
-  for (uint64_t b = 0; b < blocks; ++b) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kBlockBytes));
+  for (uint64_t first = 0; first < blocks; first += round) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(round, blocks - first));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(left, count * kBlockBytes));
     Result<size_t> got = ReadFull(in, plain.data(), want);
     if (!got.ok()) return got.status();
     if (*got != want) return Status::Error("the file to pack became shorter while it was packed");
-    unsigned char* data = packed.data() + kDataHeaderBytes;
-    data[0] = 'C';
-    data[1] = 'K';
-    Result<size_t> deflated = deflater.Block(plain.data(), want, data + 2, outCapacity - kDataHeaderBytes - 2);
-    if (!deflated.ok()) return deflated.status();
-    const size_t dataBytes = *deflated + 2;
-    if (dataBytes > 0xffff) return Status::Error("a block does not fit its cabinet entry");
-    // The checksum covers the data, then the two sizes before it.
-    unsigned char* h = packed.data();
-    h[4] = static_cast<unsigned char>(dataBytes & 0xff);
-    h[5] = static_cast<unsigned char>(dataBytes >> 8);
-    h[6] = static_cast<unsigned char>(want & 0xff);
-    h[7] = static_cast<unsigned char>(want >> 8);
-    const uint32_t sum = Checksum(h + 4, 4, Checksum(data, dataBytes, 0));
-    for (int i = 0; i < 4; ++i) h[i] = static_cast<unsigned char>((sum >> (8 * i)) & 0xff);
-    const size_t blockBytes = kDataHeaderBytes + dataBytes;
-    if (Status st = WriteAll(out, reinterpret_cast<const char*>(h), blockBytes); !st.ok()) return st;
-    total += blockBytes;
+    // Each thread deflates a run of the round's blocks into its own slots;
+    // the blocks are then written in order.
+    const size_t perThread = (count + threads - 1) / threads;
+    auto deflate = [&](unsigned t) {
+      for (size_t b = t * perThread; b < std::min(count, (t + 1) * perThread); ++b) {
+        const size_t bytes = std::min(kBlockBytes, want - b * kBlockBytes);
+        unsigned char* h = packed.data() + b * outCapacity;
+        unsigned char* data = h + kDataHeaderBytes;
+        data[0] = 'C';
+        data[1] = 'K';
+        Result<size_t> deflated =
+            deflaters[t]->Block(plain.data() + b * kBlockBytes, bytes, data + 2, outCapacity - kDataHeaderBytes - 2);
+        if (!deflated.ok()) {
+          failures[t] = deflated.status();
+          return;
+        }
+        const size_t dataBytes = *deflated + 2;
+        if (dataBytes > 0xffff) {
+          failures[t] = Status::Error("a block does not fit its cabinet entry");
+          return;
+        }
+        // The checksum covers the data, then the two sizes before it.
+        h[4] = static_cast<unsigned char>(dataBytes & 0xff);
+        h[5] = static_cast<unsigned char>(dataBytes >> 8);
+        h[6] = static_cast<unsigned char>(bytes & 0xff);
+        h[7] = static_cast<unsigned char>(bytes >> 8);
+        const uint32_t sum = Checksum(h + 4, 4, Checksum(data, dataBytes, 0));
+        for (int i = 0; i < 4; ++i) h[i] = static_cast<unsigned char>((sum >> (8 * i)) & 0xff);
+        packedBytes[b] = kDataHeaderBytes + dataBytes;
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(deflate, t);
+      } catch (const std::system_error&) {
+        deflate(t);  // no thread to be had: this one does the share
+      }
+    }
+    deflate(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const Status& failure : failures)
+      if (!failure.ok()) return failure;
+    // Closed up behind each other (each moves no further right than it
+    // stands) and written at once.
+    size_t roundBytes = 0;
+    for (size_t b = 0; b < count; ++b) {
+      std::memmove(packed.data() + roundBytes, packed.data() + b * outCapacity, packedBytes[b]);
+      roundBytes += packedBytes[b];
+    }
+    if (Status st = WriteAll(out, reinterpret_cast<const char*>(packed.data()), roundBytes); !st.ok()) return st;
+    total += roundBytes;
     left -= want;
   }
   if (total > 0xffffffffu) return Status::Error("the cabinet would pass 4 GiB", EFBIG);
