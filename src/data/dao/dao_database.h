@@ -55,7 +55,9 @@ class DaoStatement final {
   void Finalize();
   bool IsPrepared() const { return st_ != nullptr; }
 
-  // Parameters from 1; the bytes are copied by the database.
+  // Parameters from 1; the bytes are copied by the database, but for the
+  // Kept forms, whose bytes must stay as they are until the statement is
+  // run (values of a mapped file, which outlive every statement).
   void BindNull(int index) { sqlite3_bind_null(st_, index); }
   void BindInt(int index, int64_t value) { sqlite3_bind_int64(st_, index, value); }
   void BindDouble(int index, double value) { sqlite3_bind_double(st_, index, value); }
@@ -64,6 +66,12 @@ class DaoStatement final {
   }
   void BindBlob(int index, std::string_view bytes) {
     sqlite3_bind_blob(st_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  }
+  void BindTextKept(int index, std::string_view text) {
+    sqlite3_bind_text(st_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
+  void BindBlobKept(int index, std::string_view bytes) {
+    sqlite3_bind_blob(st_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
   }
 
   // Runs the statement to its next row: true with a row, false when done.

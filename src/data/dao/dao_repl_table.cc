@@ -282,6 +282,7 @@ Status CDaoReplTable::DeleteRows(const std::vector<int32_t>& ids) {
 Status CDaoReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                       std::unordered_map<int32_t, std::string>* times) {
   const std::string what = "applying the rows of table " + table_->name;
+  times->reserve(times->size() + ids.size());
   return RunIdChunks(ids, lookup_, "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + sql_name_ + " WHERE " + id_column_,
                      what, [&](DaoStatement& st) -> Status {
                        for (;;) {

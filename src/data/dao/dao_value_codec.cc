@@ -101,19 +101,20 @@ void BindDaoValue(DaoStatement& st, int index, const ExchangeValue& value, int d
   }
   const std::string_view text = *value;
   if (IsBinary(daoType)) {
-    st.BindBlob(index, text);
+    st.BindBlobKept(index, text);
     return;
   }
   if (daoType == kDaoBoolean && (text == "-1" || text == "0")) {
     st.BindInt(index, text == "-1" ? 1 : 0);
     return;
   }
-  if (daoType == kDaoDate) {
-    std::string iso;
-    if (DaoTimeToIso(text, &iso)) {
-      st.BindText(index, iso);
-      return;
-    }
+  if (daoType == kDaoDate && IsDaoTimeText(text)) {
+    // Rearranged on the stack: a text of the heap for every date of every
+    // row costs more than the rest of its binding.
+    const char iso[] = {text[6], text[7], text[8],  text[9],  '-',      text[0],  text[1],  '-',      text[3],  text[4],
+                        ' ',     text[11], text[12], text[13], text[14], text[15], text[16], text[17], text[18]};
+    st.BindText(index, std::string_view(iso, sizeof iso));
+    return;
   }
   const char* end = text.data() + text.size();
   if (IsInteger(daoType) || daoType == kDaoBoolean || daoType == kDaoDecimal) {
@@ -132,7 +133,7 @@ void BindDaoValue(DaoStatement& st, int index, const ExchangeValue& value, int d
       return;
     }
   }
-  st.BindText(index, text);
+  st.BindTextKept(index, text);
 }
 
 }  // namespace kestrum

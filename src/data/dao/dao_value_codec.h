@@ -20,7 +20,8 @@ class DaoStatement;
 // type `daoType`, into *out; false for NULL.
 bool FormatDaoValue(const DaoStatement& st, int column, int daoType, std::string* out);
 // Binds exchange value `value` as parameter `index` of `st` for a field of
-// DAO type `daoType`.
+// DAO type `daoType`. Its bytes are not copied: they must stay as they are
+// until `st` has run (an exchange file's values do).
 void BindDaoValue(DaoStatement& st, int index, const ExchangeValue& value, int daoType);
 
 // "YYYY-MM-DD[ HH:MM:SS[.fff]]" as "MM/DD/YYYY HH:MM:SS"; false when
