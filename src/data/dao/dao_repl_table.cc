@@ -168,7 +168,8 @@ Status CDaoReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
   const int count = static_cast<int>(types_.size());
   while (row_ready_) {
     for (int c = 0; c < count; ++c) {
-      Status st = FormatDaoValue(query_, c, types_[c], &value_) ? writer.WriteValue(value_) : writer.WriteNull();
+      const std::optional<std::string_view> text = DaoValueText(query_, c, types_[c], &value_);
+      Status st = text ? writer.WriteValue(*text) : writer.WriteNull();
       if (!st.ok()) return st;
     }
     Result<bool> row = query_.Step();

@@ -61,37 +61,40 @@ bool DaoTimeToIso(std::string_view dao, std::string* out) {
   return true;
 }
 
-bool FormatDaoValue(const DaoStatement& st, int column, int daoType, std::string* out) {
+std::optional<std::string_view> DaoValueText(const DaoStatement& st, int column, int daoType, std::string* scratch) {
   char buffer[64];
   switch (st.ColumnType(column)) {
     case SQLITE_NULL:
-      return false;
+      return std::nullopt;
     case SQLITE_INTEGER: {
       const int64_t v = st.ColumnInt(column);
-      if (daoType == kDaoBoolean) {
-        out->assign(v != 0 ? "-1" : "0");
-        return true;
-      }
+      if (daoType == kDaoBoolean) return std::string_view(v != 0 ? "-1" : "0");
       auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-      out->assign(buffer, r.ptr);
-      return true;
+      scratch->assign(buffer, r.ptr);
+      return std::string_view(*scratch);
     }
     case SQLITE_FLOAT: {
       // The shortest text that reads back to the same double, in no locale.
       auto r = std::to_chars(buffer, buffer + sizeof buffer, st.ColumnDouble(column));
-      out->assign(buffer, r.ptr);
-      return true;
+      scratch->assign(buffer, r.ptr);
+      return std::string_view(*scratch);
     }
     case SQLITE_BLOB:
-      out->assign(st.ColumnBlob(column));
-      return true;
+      return st.ColumnBlob(column);
     default: {
       std::string_view text = st.ColumnText(column);
-      if (daoType == kDaoDate && IsoToDaoTime(text, out)) return true;
-      out->assign(text);
-      return true;
+      if (daoType == kDaoDate && IsoToDaoTime(text, scratch)) return std::string_view(*scratch);
+      return text;
     }
   }
+}
+
+bool FormatDaoValue(const DaoStatement& st, int column, int daoType, std::string* out) {
+  std::string scratch;
+  std::optional<std::string_view> text = DaoValueText(st, column, daoType, &scratch);
+  if (!text) return false;
+  out->assign(*text);
+  return true;
 }
 
 void BindDaoValue(DaoStatement& st, int index, const ExchangeValue& value, int daoType) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ class DaoStatement;
 // The text of column `column` of the current row of `st`, a field of DAO
 // type `daoType`, into *out; false for NULL.
 bool FormatDaoValue(const DaoStatement& st, int column, int daoType, std::string* out);
+// The same text without a copy where the database holds it as it goes out:
+// a view of the row's own bytes (valid until `st` moves on) or of *scratch;
+// nothing for NULL.
+std::optional<std::string_view> DaoValueText(const DaoStatement& st, int column, int daoType, std::string* scratch);
 // Binds exchange value `value` as parameter `index` of `st` for a field of
 // DAO type `daoType`. Its bytes are not copied: they must stay as they are
 // until `st` has run (an exchange file's values do).
