@@ -12,6 +12,12 @@ Status TransactionError(const char* text, int code, const Status& why) {
   return Status::Error(std::string(text) + ": " + why.message(), code);
 }
 
+// The pages a transaction may change before the database writes some of
+// them out midway, each time syncing its journal first: an import or the
+// ids of a large table change far more than the default cache of 2 MiB
+// holds, and write each page once at commit with this one.
+constexpr int kTransactionCacheKiB = 64 * 1024;
+
 }  // namespace
 
 CDaoConnection::~CDaoConnection() {
@@ -24,7 +30,13 @@ std::unique_ptr<CReplTable> CDaoConnection::MakeTable() { return std::make_uniqu
 
 int CDaoConnection::Connect(const CDBLinkInfo& info) {
   Status st = database_.Open(info.data_source);
-  if (st.ok()) return 0;
+  if (st.ok()) {
+    DaoStatement cache;
+    default_cache_.clear();
+    if (cache.Prepare(database_, "PRAGMA cache_size").ok() && cache.Step().ok())
+      default_cache_ = std::to_string(cache.ColumnInt(0));
+    return 0;
+  }
   throw CvoDBExp("Unable to connect to " + info.data_source + " using username : " + info.user_name + " (" +
                      st.message() + ")",
                  1);
@@ -45,21 +57,32 @@ Status CDaoConnection::ReadCatalogue(std::vector<CatalogueTable>* tables) {
   return Status::Ok();
 }
 
+void CDaoConnection::SizeCache(int kib) {
+  if (!database_.IsOpen() || default_cache_.empty()) return;
+  // Only a faster or slower transaction hangs on it: a failure is no error.
+  const std::string size = kib == 0 ? default_cache_ : std::to_string(-kib);
+  (void)database_.Execute("PRAGMA cache_size = " + size);
+}
+
 Status CDaoConnection::BeginTrans() {
+  SizeCache(kTransactionCacheKiB);
   // IMMEDIATE takes the write lock now (waiting while the file is busy),
   // not at the first change halfway through.
   Status st = database_.Execute("BEGIN IMMEDIATE");
+  if (!st.ok() && sqlite3_get_autocommit(database_.Handle())) SizeCache(0);
   return st.ok() ? st : TransactionError("Unable to begin DAO transaction", 2, st);
 }
 
 Status CDaoConnection::Commit() {
   Status st = database_.Execute("COMMIT");
+  if (database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) SizeCache(0);
   return st.ok() ? st : TransactionError("Unable to commit DAO transaction", 3, st);
 }
 
 Status CDaoConnection::Rollback() {
   if (database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) return Status::Ok();
   Status st = database_.Execute("ROLLBACK");
+  if (database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) SizeCache(0);
   return st.ok() ? st : TransactionError("Unable to rollback DAO transaction", 4, st);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "data/dao/dao_database.h"
 #include "data/db_connection.h"
 
@@ -21,7 +23,9 @@ class CDaoConnection final : public CDBConnection {
   [[nodiscard]] Status ReadCatalogue(std::vector<CatalogueTable>* tables) override;
   // BEGIN IMMEDIATE, COMMIT and ROLLBACK; failures carry the codes 2, 3
   // and 4 and the texts "Unable to begin DAO transaction" (commit,
-  // rollback) with the reason.
+  // rollback) with the reason. A transaction keeps up to 64 MiB of the
+  // pages it changes in memory; the cache is the database's own default
+  // again after it.
   [[nodiscard]] Status BeginTrans() override;
   [[nodiscard]] Status Commit() override;
   [[nodiscard]] Status Rollback() override;
@@ -33,7 +37,12 @@ class CDaoConnection final : public CDBConnection {
   void Disconnect() override { database_.Close(); }
 
  private:
+  // Sets the page cache to `kib` KiB (a negative cache_size), or back to
+  // the size the database opened with when `kib` is 0.
+  void SizeCache(int kib);
+
   CDaoDatabase database_;
+  std::string default_cache_;  // the opened database's cache_size, as text
 };
 
 }  // namespace kestrum
