@@ -90,10 +90,10 @@ std::optional<std::string_view> DaoValueText(const DaoStatement& st, int column,
 }
 
 bool FormatDaoValue(const DaoStatement& st, int column, int daoType, std::string* out) {
-  std::string scratch;
-  std::optional<std::string_view> text = DaoValueText(st, column, daoType, &scratch);
+  std::optional<std::string_view> text = DaoValueText(st, column, daoType, out);
   if (!text) return false;
-  out->assign(*text);
+  // A text made into *out is there already.
+  if (text->data() != out->data()) out->assign(*text);
   return true;
 }
 
