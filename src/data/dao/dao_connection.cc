@@ -69,7 +69,7 @@ Status CDaoConnection::BeginTrans() {
   // IMMEDIATE takes the write lock now (waiting while the file is busy),
   // not at the first change halfway through.
   Status st = database_.Execute("BEGIN IMMEDIATE");
-  if (!st.ok() && sqlite3_get_autocommit(database_.Handle())) SizeCache(0);
+  if (!st.ok() && database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) SizeCache(0);
   return st.ok() ? st : TransactionError("Unable to begin DAO transaction", 2, st);
 }
 
@@ -80,7 +80,11 @@ Status CDaoConnection::Commit() {
 }
 
 Status CDaoConnection::Rollback() {
-  if (database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) return Status::Ok();
+  // A statement that failed may have ended the transaction already.
+  if (database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) {
+    SizeCache(0);
+    return Status::Ok();
+  }
   Status st = database_.Execute("ROLLBACK");
   if (database_.IsOpen() && sqlite3_get_autocommit(database_.Handle())) SizeCache(0);
   return st.ok() ? st : TransactionError("Unable to rollback DAO transaction", 4, st);

@@ -94,6 +94,11 @@ TEST(DaoConnection, TransactionFailuresCarryTheirCodeTextAndReason) {
   EXPECT_EQ(again.code(), 2);
   EXPECT_EQ(again.message().rfind("Unable to begin DAO transaction: ", 0), 0u) << again.message();
   EXPECT_TRUE(conn.Rollback().ok());
+
+  CDaoConnection closed;  // never connected
+  EXPECT_EQ(closed.BeginTrans().code(), 2);
+  EXPECT_EQ(closed.Commit().code(), 3);
+  EXPECT_EQ(closed.Rollback().code(), 4);
 }
 
 TEST(DaoTableDef, TheDeclaredTypeGivesTheDaoTypeNumber) {
