@@ -603,9 +603,11 @@ void COdbcReplTable::InsertChunks(const std::vector<ApplyRow>& rows, const std::
       for (size_t r = 0; r < n; ++r) text += (r ? ", " : "") + row;
       st.Prepare(sqlite_ ? SqliteDialect::InsertRows(target, targets_, n) : text, COdbcStatement::kDriverDefault);
     }
-    for (size_t r = 0; r < n; ++r) {
+    // From the last parameter back: drivers that grow their table of
+    // parameters to the highest bound so far then grow it once.
+    for (size_t r = n; r-- > 0;) {
       const std::vector<ExchangeValue>& values = rows[at + r].values;
-      for (size_t i = 0; i < width; ++i) BindValue(st, static_cast<int>(r * width + i), values[i], binary_[i]);
+      for (size_t i = width; i-- > 0;) BindValue(st, static_cast<int>(r * width + i), values[i], binary_[i]);
     }
     st.Execute();
   }
@@ -708,11 +710,12 @@ void COdbcReplTable::UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcS
     st.Prepare(SqliteDialect::UpdateRows(table_->sql_name(), targets_, id_column_, count, scope, kept_),
                COdbcStatement::kDriverDefault);
   const size_t width = binary_.size();
-  for (size_t r = 0; r < count; ++r) {
+  // From the last parameter back, as InsertChunks binds.
+  for (size_t r = count; r-- > 0;) {
     const int first = static_cast<int>(r * (width + 1));
-    for (size_t i = 0; i < width; ++i) BindValue(st, first + static_cast<int>(i), rows[r].values[i], binary_[i]);
     row_ids_[r] = rows[r].id;
     st.BindParameter(first + static_cast<int>(width), SQL_INTEGER, &row_ids_[r], 0, 0, SQL_PARAM_INPUT);
+    for (size_t i = width; i-- > 0;) BindValue(st, first + static_cast<int>(i), rows[r].values[i], binary_[i]);
   }
   st.Execute();
 }
