@@ -323,12 +323,13 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
     return Fail("a transaction cannot be started to give ids: " + st.message());
   try {
     std::vector<int32_t> ids;
-    for (size_t at = 0; at < rows->size(); at += kIdBatchRows) {
-      const size_t count = std::min(kIdBatchRows, rows->size() - at);
+    const size_t batch = std::max<size_t>(IdBatchRows(), 1);
+    for (size_t at = 0; at < rows->size(); at += batch) {
+      const size_t count = std::min(batch, rows->size() - at);
       ids.clear();
       for (size_t r = 0; r < count; ++r) ids.push_back(MakeReplId(first + static_cast<int>(at + r), databaseId));
       Status st = SetRowIds(std::span<const ReplRowKey>(rows->data() + at, count), ids);
-      if (!st.ok()) st = RetryOneByOne(*rows, at, first, databaseId);
+      if (!st.ok()) st = RetryOneByOne(*rows, at, batch, first, databaseId);
       if (!st.ok()) {
         (void)transactions_.Rollback();
         return Check(st, "table " + name + ": rows cannot be given ids: ", 11);
@@ -364,20 +365,20 @@ std::string KeyText(const ReplRowKey& row) {
 
 }  // namespace
 
-Status CReplTable::RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at, int first,
+Status CReplTable::RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at, size_t batch, int first,
                                  const std::string& databaseId) {
   // A failed statement may have ended the transaction or left it unusable.
   (void)transactions_.Rollback();
   if (Status st = transactions_.BeginTrans(); !st.ok())
     return Status::Error("a transaction cannot be started to give ids: " + st.message(), st.code());
   std::vector<int32_t> ids;
-  for (size_t done = 0; done < at; done += kIdBatchRows) {
+  for (size_t done = 0; done < at; done += batch) {
     ids.clear();
-    for (size_t r = 0; r < kIdBatchRows; ++r) ids.push_back(MakeReplId(first + static_cast<int>(done + r), databaseId));
-    if (Status st = SetRowIds(std::span<const ReplRowKey>(rows.data() + done, kIdBatchRows), ids); !st.ok())
+    for (size_t r = 0; r < batch; ++r) ids.push_back(MakeReplId(first + static_cast<int>(done + r), databaseId));
+    if (Status st = SetRowIds(std::span<const ReplRowKey>(rows.data() + done, batch), ids); !st.ok())
       return st;
   }
-  const size_t end = std::min(rows.size(), at + kIdBatchRows);
+  const size_t end = std::min(rows.size(), at + batch);
   for (size_t r = at; r < end; ++r) {
     const int32_t id = MakeReplId(first + static_cast<int>(r), databaseId);
     if (Status st = SetRowId(rows[r], id); !st.ok())

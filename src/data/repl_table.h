@@ -31,8 +31,9 @@ constexpr int kDatabaseFault = -1000;
   return Status::Error(std::move(message), kDatabaseFault);
 }
 
-// The most rows SetRowIds is given at once: enough to make a round trip
-// cheap against its rows, few enough for every driver's parameter limit.
+// The most rows SetRowIds is given at once by default: enough to make a
+// round trip cheap against its rows, few enough for every driver's
+// parameter limit.
 constexpr size_t kIdBatchRows = 100;
 
 // The values that find one row of a table again, each as the back-end
@@ -115,6 +116,10 @@ class CReplTable {
   // it would not fit 32 bits.
   [[nodiscard]] static int32_t MakeReplId(int counter, const std::string& databaseId);
 
+  // The most rows SetRowIds is given at once: kIdBatchRows, or more where
+  // the back-end binds a batch as a few parameters whatever its size.
+  virtual size_t IdBatchRows() const { return kIdBatchRows; }
+
   const std::string& LastError() const { return error_; }
   const std::string& IdIndexPath() const { return id_index_path_; }
   const std::string& NewIdIndexPath() const { return new_id_index_path_; }
@@ -133,7 +138,7 @@ class CReplTable {
   // `id` if it still has none. A key that matches several rows is refused.
   [[nodiscard]] virtual Status SetRowId(const ReplRowKey& row, int32_t id) = 0;
   // Sets the VOREPL_ID of each row of `rows` (found by FindRowsWithoutId,
-  // at most kIdBatchRows, no key twice) to the id at the same place of
+  // at most IdBatchRows(), no key twice) to the id at the same place of
   // `ids`, each only if the row still has none, in one statement. Keys that
   // match more rows than given are refused. A failure leaves the rows for
   // the base to roll back; it finds the row by SetRowId.
@@ -197,11 +202,12 @@ class CReplTable {
   // The steps of an export and an import, in the order TableToFile and
   // FileToTable run them.
   int ReIndex(const std::string& name, const std::string& databaseId);
-  // After SetRowIds failed on the batch of `rows` at `at`, inside the id
+  // After SetRowIds failed on the batch of `rows` at `at` (batches of
+  // `batch` rows), inside the id
   // transaction: rolls back, gives the batches before it their ids again
   // and the batch's rows one at a time, so that a failure names its row.
   // Ok when every row took its id (the transaction goes on).
-  [[nodiscard]] Status RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at, int first,
+  [[nodiscard]] Status RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at, size_t batch, int first,
                                      const std::string& databaseId);
   int FetchDelIndex(const std::string& name);
   int OpenEx(const std::string& name, const std::string& since);

@@ -48,6 +48,32 @@ void BindValue(COdbcStatement& st, int index, const ExchangeValue& value, bool b
 
 Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 
+// PostgreSQL: rows given ids by one statement. The keys and ids travel as
+// arrays, one parameter each, so a batch costs one round trip whatever
+// its size; its size only bounds the memory of one statement.
+constexpr size_t kPgIdBatchRows = 10000;
+
+// Appends `value` to the array literal `text` as one quoted element: the
+// hex form of bytea for a binary value, else the text, escaped.
+void AppendArrayElement(std::string_view value, bool binary, std::string* text) {
+  static const char kHex[] = "0123456789abcdef";
+  *text += '"';
+  if (binary) {
+    // The backslash of the hex form, escaped for the array.
+    *text += "\\\\x";
+    for (unsigned char b : value) {
+      *text += kHex[b >> 4];
+      *text += kHex[b & 15];
+    }
+  } else {
+    for (char ch : value) {
+      if (ch == '"' || ch == '\\') *text += '\\';
+      *text += ch;
+    }
+  }
+  *text += '"';
+}
+
 }  // namespace
 
 COdbcReplTable::COdbcReplTable(COdbcDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics)
@@ -130,6 +156,7 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     if (!key.ok()) return key.status();
     key_list_.clear();
     key_columns_.clear();
+    key_names_ = *key;
     std::string keyMatch;
     for (size_t i = 0; i < key->size(); ++i) {
       key_columns_.push_back(table_->Quote((*key)[i]));
@@ -189,6 +216,10 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
   }
 }
 
+size_t COdbcReplTable::IdBatchRows() const {
+  return database_.IsPostgres() ? kPgIdBatchRows : kIdBatchRows;
+}
+
 Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   try {
     if (rows.empty()) return Status::Ok();
@@ -202,6 +233,7 @@ Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<con
       if (!keys.insert(std::move(key)).second)
         return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
     }
+    if (database_.IsPostgres()) return SetRowIdsByArrays(rows, ids);
     if (set_ids_rows_ != rows.size()) {
       std::string match;
       for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
@@ -263,6 +295,62 @@ long COdbcReplTable::SqliteChangedRows() {
   const long changed = value != nullptr ? std::strtol(value, nullptr, 10) : -1;
   changes_.CloseCursor();
   return changed;
+}
+
+Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
+  if (set_ids_.Text().empty()) {
+    const std::unordered_map<std::string, std::string> types = PgColumnTypes();
+    // The keys are cast to their columns' own types, so that the join
+    // finds the rows by the key's index; the updated rows are counted per
+    // key, so that a key matching several rows is seen even when another
+    // key of the batch matches none.
+    std::string arrays, aliases, match, keys;
+    for (size_t c = 0; c < key_names_.size(); ++c) {
+      auto type = types.find(key_names_[c]);
+      if (type == types.end())
+        return DatabaseFault("the type of the key column " + key_names_[c] + " of table " + table_->name() +
+                             " cannot be read from the catalogue");
+      const std::string alias = "u.c" + std::to_string(c);
+      arrays += "CAST(? AS " + type->second + "[]), ";
+      aliases += "c" + std::to_string(c) + ", ";
+      match += "d." + key_columns_[c] + " = " + alias + " AND ";
+      keys += (c ? ", " : "") + std::string("c") + std::to_string(c);
+    }
+    if (key_names_.size() > 1) keys = "(" + keys + ")";
+    set_ids_.Prepare("WITH given AS (UPDATE " + table_->sql_name() + " AS d SET " + id_column_ +
+                         " = u.id FROM unnest(" + arrays + "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " +
+                         match + "(d." + id_column_ + " IS NULL OR d." + id_column_ + " = 0) RETURNING " +
+                         aliases.substr(0, aliases.size() - 2) + ") SELECT COUNT(*), COUNT(DISTINCT " + keys +
+                         ") FROM given",
+                     COdbcStatement::kDriverDefault);
+  }
+  key_arrays_.assign(key_names_.size() + 1, "{");
+  for (size_t c = 0; c < key_names_.size(); ++c) {
+    std::string& text = key_arrays_[c];
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (r) text += ',';
+      const ReplRowKey::Value& v = rows[r].values[c];
+      AppendArrayElement(v.bytes, v.binary, &text);
+    }
+  }
+  std::string& idText = key_arrays_.back();
+  for (size_t r = 0; r < ids.size(); ++r) {
+    if (r) idText += ',';
+    idText += std::to_string(ids[r]);
+  }
+  for (size_t c = 0; c < key_arrays_.size(); ++c) {
+    key_arrays_[c] += '}';
+    set_ids_.BindParameter(static_cast<int>(c), SQL_LONGVARCHAR, key_arrays_[c].data(),
+                           static_cast<int>(key_arrays_[c].size()), 0, SQL_PARAM_INPUT);
+  }
+  set_ids_.Execute();
+  set_ids_.Fetch(true);
+  const char* changed = set_ids_.GetValue(0);
+  const char* keys = set_ids_.GetValue(1);
+  const bool several = changed != nullptr && keys != nullptr && std::strtol(changed, nullptr, 10) > std::strtol(keys, nullptr, 10);
+  set_ids_.CloseCursor();
+  if (several) return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
+  return Status::Ok();
 }
 
 Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::string& name,
@@ -502,10 +590,7 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
   }
 }
 
-bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
-  // The server's type of each column, without its modifier: values are
-  // cast to it from text, and the column's own length or precision then
-  // applies as it does to an INSERT of the values.
+std::unordered_map<std::string, std::string> COdbcReplTable::PgColumnTypes() {
   std::unordered_map<std::string, std::string> types;
   query_.Prepare("SELECT a.attname, pg_catalog.format_type(a.atttypid, NULL) FROM pg_catalog.pg_attribute a "
                  "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped",
@@ -519,6 +604,15 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
     if (name != nullptr && type != nullptr) types[name] = type;
   }
   query_.Close();
+  return types;
+}
+
+bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
+  // The server's type of each column, without its modifier: values are
+  // cast to it from text, and the column's own length or precision then
+  // applies as it does to an INSERT of the values.
+  const std::unordered_map<std::string, std::string> types = PgColumnTypes();
+  const std::string& table = table_->sql_name();
   std::string arrays, aliases, casts, sets, idCast;
   for (size_t i = 0; i < names.size(); ++i) {
     auto type = types.find(names[i]);
@@ -559,7 +653,6 @@ void COdbcReplTable::BindIdArray(COdbcStatement& st, const std::vector<int32_t>&
 }
 
 void COdbcReplTable::BindColumnArray(COdbcStatement& st, const std::vector<ApplyRow>& rows, size_t column) {
-  static const char kHex[] = "0123456789abcdef";
   std::string& text = arrays_text_[column];
   text.assign(1, '{');
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -569,21 +662,7 @@ void COdbcReplTable::BindColumnArray(COdbcStatement& st, const std::vector<Apply
       text += "NULL";
       continue;
     }
-    text += '"';
-    if (binary_[column]) {
-      // The hex form of bytea, its backslash escaped for the array.
-      text += "\\\\x";
-      for (unsigned char b : *value) {
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-      }
-    } else {
-      for (char ch : *value) {
-        if (ch == '"' || ch == '\\') text += '\\';
-        text += ch;
-      }
-    }
-    text += '"';
+    AppendArrayElement(*value, binary_[column], &text);
   }
   text += '}';
   st.BindParameter(static_cast<int>(column), SQL_LONGVARCHAR, text.data(), static_cast<int>(text.size()), 0,

@@ -30,6 +30,7 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   [[nodiscard]] Status SetRowId(const ReplRowKey& row, int32_t id) override;
   [[nodiscard]] Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
+  size_t IdBatchRows() const override;
   [[nodiscard]] Status CollectIds(const std::string& name, CIdSet* ids) override;
   [[nodiscard]] Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   [[nodiscard]] Status StreamChangedRows(ExchangeFileWriter& writer) override;
@@ -53,6 +54,12 @@ class COdbcReplTable final : public CReplTable {
   std::string WithoutId() const;
   // The number of rows without id as the driver gives it (nullopt: NULL).
   std::optional<std::string> CountRowsWithoutId();
+  // PostgreSQL: the server's type of each column of the resolved table by
+  // name, without its modifier, to cast values bound as text to.
+  std::unordered_map<std::string, std::string> PgColumnTypes();
+  // PostgreSQL: SetRowIds in one statement, the keys of each key column
+  // and the ids each bound as one array.
+  [[nodiscard]] Status SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids);
 
   COdbcDatabase& database_;
   std::optional<OdbcTableInfo> table_;
@@ -60,6 +67,8 @@ class COdbcReplTable final : public CReplTable {
   std::string upd_column_;  // quoted VOREPL_UPD
   std::string key_list_;    // the quoted key columns of SetRowId
   std::vector<std::string> key_columns_;  // each quoted, for SetRowIds
+  std::vector<std::string> key_names_;    // as the catalogue spells them
+  std::vector<std::string> key_arrays_;   // the bound arrays of SetRowIdsByArrays
   // Whether each column of PrepareApply is binary.
   std::vector<bool> binary_;
   // The rows of OpenChangedRows stay open on query_ until streamed.

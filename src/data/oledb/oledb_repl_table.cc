@@ -17,6 +17,10 @@ namespace {
 // How VOREPL_UPD texts are compared when an incoming row meets a stored one.
 constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
 
+// Rows given ids by one statement: the ids and row addresses travel as two
+// arrays, so a batch costs one round trip whatever its size.
+constexpr size_t kIdBatchRowsByAddress = 10000;
+
 bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
 
 std::string OfAnotherType(const std::string& table, const std::string& why) {
@@ -104,11 +108,14 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
                                             "ReIndex: giving ids in table " + table_->name());
   if (!st.ok()) return st.status();
   set_id_ = *st;
+  // The rows changed are counted per address: an address that finds
+  // several rows (a table with inheritance children) is refused.
   Result<std::string> batch = PrepareStatement(
-      "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
+      "WITH kestrum_given AS (UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
           " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
           "WHERE kestrum_t.ctid = kestrum_v.address AND (kestrum_t." + id_column_ + " IS NULL OR kestrum_t." +
-          id_column_ + " = 0)",
+          id_column_ + " = 0) RETURNING kestrum_v.address) "
+          "SELECT COUNT(*), COUNT(DISTINCT address) FROM kestrum_given",
       "ReIndex: giving ids in table " + table_->name());
   if (!batch.ok()) return batch.status();
   set_ids_ = *batch;
@@ -119,8 +126,13 @@ Status COleDbReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
   Result<PgResult> done =
       session_.RunPrepared(set_id_, {OleDbParam::Text(std::to_string(id)), OleDbParam::Text(row.values.at(0).bytes)});
   if (!done.ok()) return Fault("ReIndex: giving ids in table " + table_->name(), done.status().message());
+  if (std::strtoul(PQcmdTuples(done->get()), nullptr, 10) > 1)
+    return Status::Error("the row address " + row.values.at(0).bytes + " finds several rows of table " +
+                         table_->name() + " (has it inheritance children?)");
   return Status::Ok();
 }
+
+size_t COleDbReplTable::IdBatchRows() const { return kIdBatchRowsByAddress; }
 
 Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (rows.empty()) return Status::Ok();
@@ -135,9 +147,11 @@ Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<co
       set_ids_, {OleDbParam::Text(PgIntArray(std::vector<int32_t>(ids.begin(), ids.end()))),
                  OleDbParam::Text(addresses)});
   if (!done.ok()) return Fault("ReIndex: giving ids in table " + table_->name(), done.status().message());
-  // A row address finds one row: more changed rows than given is impossible.
-  if (std::strtoul(PQcmdTuples(done->get()), nullptr, 10) > rows.size())
-    return Status::Error("giving ids in table " + table_->name() + " changed more rows than were given ids");
+  const PGresult* counted = done->get();
+  if (PQntuples(counted) == 1 &&
+      std::strtoul(PQgetvalue(counted, 0, 0), nullptr, 10) > std::strtoul(PQgetvalue(counted, 0, 1), nullptr, 10))
+    return Status::Error("a row address finds several rows of table " + table_->name() +
+                         " (has it inheritance children?)");
   return Status::Ok();
 }
 

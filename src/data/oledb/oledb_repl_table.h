@@ -28,6 +28,7 @@ class COleDbReplTable final : public CReplTable {
   Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   Status SetRowId(const ReplRowKey& row, int32_t id) override;
   Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
+  size_t IdBatchRows() const override;
   Status CollectIds(const std::string& name, CIdSet* ids) override;
   Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   Status StreamChangedRows(ExchangeFileWriter& writer) override;

@@ -2,6 +2,7 @@
 // refused database ids and files, and what a failed export leaves behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -103,36 +104,49 @@ TEST_P(NodeTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
   EXPECT_EQ(node_->Counter("ITEMS"), 2);
 }
 
-// Ids are given many rows at a time: at every edge of a batch each row gets
-// the id of its place in the counter's block, a row of another database
-// keeps its id, and a key of two columns finds its rows as one of one does.
+// Ids are given many rows at a time: at every edge of a batch (of the
+// back-end's size) each row gets the id of its place in the counter's
+// block, a row of another database keeps its id, and keys of two columns
+// or of texts that need quoting find their rows as one of one does.
 TEST_P(NodeTest, RowsWithoutIdGetTheirIdsInOrderAcrossBatchEdges) {
   db().Execute("CREATE TABLE pairs (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, VOREPL_ID INTEGER, VOREPL_UPD " +
                db().TimestampType() + ", PRIMARY KEY (a, b))");
+  db().Execute("CREATE TABLE words (w VARCHAR(40) NOT NULL PRIMARY KEY, k INTEGER, VOREPL_ID INTEGER, VOREPL_UPD " +
+               db().TimestampType() + ")");
   struct Case {
     const char* table;
     int rows;
   };
-  const int batch = static_cast<int>(kIdBatchRows);
+  const int batch = static_cast<int>(node_->IdBatchRows());
+  ASSERT_GE(batch, 1);
   const Case cases[] = {{"items", 0},         {"items", 1},         {"items", batch},
-                        {"items", batch + 1}, {"items", 2 * batch + 50}, {"pairs", batch + 1}};
+                        {"items", batch + 1}, {"items", 2 * batch + 50}, {"pairs", batch + 1},
+                        {"words", batch + 1}};
   node_->Select("PAIRS");
+  node_->Select("WORDS");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.rows));
     const std::string table = c.table;
-    const std::string counter = table == "items" ? "ITEMS" : "PAIRS";
+    std::string counter = table;
+    for (char& ch : counter) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     db().Execute("DELETE FROM " + table);
     node_->SetCounter(counter, 0);
     std::string values;
     for (int k = 1; k <= c.rows + 1; ++k) {
       // The last row already has an id of database 02.
       const std::string id = k == c.rows + 1 ? "9902" : "NULL";
-      values += (k > 1 ? ", (" : "(") + std::to_string(k) + ", '" + (table == "items" ? "n" : "b") +
-                std::to_string(k) + "', " + id + ", '2024-03-01 10:00:00')";
+      const std::string n = std::to_string(k);
+      // Quotes, a backslash, braces, a comma and a blank: what an array
+      // or a list of values must escape; "NULL" is a text like another.
+      const std::string row = table == "items"   ? n + ", 'n" + n + "'"
+                              : table == "pairs" ? n + ", 'b" + n + "'"
+                                                 : "'" + (k == 1 ? "NULL" : "a \"b\" \\ {c, ''d''} " + n) +
+                                                       "', " + n;
+      values += (k > 1 ? ", (" : "(") + row + ", " + id + ", '2024-03-01 10:00:00')";
     }
     db().Execute("INSERT INTO " + table + " VALUES " + values);
     ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
-    const std::string key = table == "items" ? "k" : "a";
+    const std::string key = table == "pairs" ? "a" : "k";
     std::vector<std::string> wrong;
     for (const test::NodeRow& r : db().Query("SELECT " + key + ", VOREPL_ID FROM " + table)) {
       const int k = std::stoi(*r[0]);
@@ -147,11 +161,14 @@ TEST_P(NodeTest, RowsWithoutIdGetTheirIdsInOrderAcrossBatchEdges) {
 // A row refused in the middle of a batch after others were given ids: the
 // error names that row, and no row keeps an id given before it.
 TEST_P(NodeTest, ARowRefusedWhileIdsAreGivenIsNamedAndNoRowKeepsANewId) {
-  // The check refuses the 150th id only: a row in the second batch.
+  // The check refuses one id only: a row in the second batch.
+  const int batch = static_cast<int>(node_->IdBatchRows());
+  const int refused = batch + 50;
+  const std::string refusedId = std::to_string(refused * 100 + 7);
   db().Execute("CREATE TABLE checked (k INTEGER PRIMARY KEY, VOREPL_ID INTEGER CHECK (VOREPL_ID IS NULL OR "
-               "VOREPL_ID <> 15007), VOREPL_UPD " + db().TimestampType() + ")");
+               "VOREPL_ID <> " + refusedId + "), VOREPL_UPD " + db().TimestampType() + ")");
   std::string values;
-  for (int k = 1; k <= 250; ++k)
+  for (int k = 1; k <= batch + 150; ++k)
     values += (k > 1 ? ", (" : "(") + std::to_string(k) + ", NULL, '2024-03-01 10:00:00')";
   db().Execute("INSERT INTO checked VALUES " + values);
   node_->Select("CHECKED");
@@ -165,10 +182,28 @@ TEST_P(NodeTest, ARowRefusedWhileIdsAreGivenIsNamedAndNoRowKeepsANewId) {
     // address on a back-end that finds rows by address.
     const size_t key = e.Text().find("key (");
     ASSERT_NE(key, std::string::npos) << e.Text();
-    EXPECT_NE(e.Text().find("150", key), std::string::npos) << e.Text();
-    EXPECT_NE(e.Text().find("15007"), std::string::npos) << e.Text();
+    EXPECT_NE(e.Text().find(std::to_string(refused), key), std::string::npos) << e.Text();
+    EXPECT_NE(e.Text().find(refusedId), std::string::npos) << e.Text();
   }
   EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM checked WHERE VOREPL_ID IS NOT NULL"), "0");
+  EXPECT_FALSE(Exists(dir_.File("x.dat")));
+}
+
+// On PostgreSQL a key of a table also finds the rows of the tables that
+// inherit from it: a key that finds several rows is refused, in a batch as
+// row by row, and no row keeps an id.
+class PostgresNodeTest : public NodeTest {};
+INSTANTIATE_TEST_SUITE_P(Node, PostgresNodeTest, ::testing::Values("OdbcPostgreSQL", "OleDbPostgreSQL"),
+                         test::NodeParamName);
+
+TEST_P(PostgresNodeTest, AKeyThatFindsSeveralRowsIsRefused) {
+  db().Execute("CREATE TABLE heirs () INHERITS (items)");
+  for (int k = 1; k <= 5; ++k) AddItem(k, "NULL");
+  db().Execute("INSERT INTO heirs VALUES (1, 'h1', NULL, '2024-03-01 10:00:00')");
+  EXPECT_NE(node_->Export(dir_.File("x.dat")), 0);
+  EXPECT_NE(node_->LastError().find("several rows"), std::string::npos) << node_->LastError();
+  EXPECT_NE(node_->LastError().find("ITEMS"), std::string::npos) << node_->LastError();
+  EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items WHERE VOREPL_ID IS NOT NULL"), "0");
   EXPECT_FALSE(Exists(dir_.File("x.dat")));
 }
 

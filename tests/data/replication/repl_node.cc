@@ -71,6 +71,14 @@ int ReplNode::Import(const std::string& file, bool commitIdIndex) {
   return r;
 }
 
+size_t ReplNode::IdBatchRows() {
+  std::unique_ptr<CDBConnection> conn = Connection(database_type_);
+  (void)conn->Connect(link_);
+  const size_t rows = conn->GetTable()->IdBatchRows();
+  conn->Close();
+  return rows;
+}
+
 int ReplNode::CommitIdIndex() {
   std::unique_ptr<CDBConnection> conn = Connection(database_type_);
   RegistryReplCounters counters(key_path_);

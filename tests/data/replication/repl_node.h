@@ -40,6 +40,9 @@ class ReplNode final {
   // of CTableList::Enumerate.
   int Enumerate();
 
+  // The most rows the back-end gives ids at once, on this node's database.
+  size_t IdBatchRows();
+
   // The registry counter `name` under the node's key (0 when missing).
   int Counter(const std::string& name) const;
   void SetCounter(const std::string& name, int value);
