@@ -51,7 +51,7 @@ Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 // PostgreSQL: rows given ids by one statement. The keys and ids travel as
 // arrays, one parameter each, so a batch costs one round trip whatever
 // its size; its size only bounds the memory of one statement.
-constexpr size_t kPgIdBatchRows = 10000;
+constexpr size_t kPgIdBatchRows = 20000;
 
 // Appends `value` to the array literal `text` as one quoted element: the
 // hex form of bytea for a binary value, else the text, escaped.

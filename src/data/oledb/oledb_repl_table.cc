@@ -19,7 +19,7 @@ constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
 
 // Rows given ids by one statement: the ids and row addresses travel as two
 // arrays, so a batch costs one round trip whatever its size.
-constexpr size_t kIdBatchRowsByAddress = 10000;
+constexpr size_t kIdBatchRowsByAddress = 20000;
 
 bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
 

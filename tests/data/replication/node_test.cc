@@ -2,6 +2,7 @@
 // refused database ids and files, and what a failed export leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -105,10 +106,12 @@ TEST_P(NodeTest, RowsWithoutIdGetTheNextIdsOfTheTablesCounter) {
 }
 
 // Ids are given many rows at a time: at every edge of a batch (of the
-// back-end's size) each row gets the id of its place in the counter's
-// block, a row of another database keeps its id, and keys of two columns
-// or of texts that need quoting find their rows as one of one does.
-TEST_P(NodeTest, RowsWithoutIdGetTheirIdsInOrderAcrossBatchEdges) {
+// back-end's size) the rows without id take the counter's block, each id
+// once, a row of another database keeps its id, and keys of two columns
+// or of texts that need quoting find their rows as one of one does. (Which
+// row takes which id of the block follows the order the database reads
+// the rows in, which a large PostgreSQL table does not keep.)
+TEST_P(NodeTest, RowsWithoutIdTakeTheCountersBlockAcrossBatchEdges) {
   db().Execute("CREATE TABLE pairs (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, VOREPL_ID INTEGER, VOREPL_UPD " +
                db().TimestampType() + ", PRIMARY KEY (a, b))");
   db().Execute("CREATE TABLE words (w VARCHAR(40) NOT NULL PRIMARY KEY, k INTEGER, VOREPL_ID INTEGER, VOREPL_UPD " +
@@ -147,13 +150,22 @@ TEST_P(NodeTest, RowsWithoutIdGetTheirIdsInOrderAcrossBatchEdges) {
     db().Execute("INSERT INTO " + table + " VALUES " + values);
     ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
     const std::string key = table == "pairs" ? "a" : "k";
+    std::vector<int> given;
     std::vector<std::string> wrong;
     for (const test::NodeRow& r : db().Query("SELECT " + key + ", VOREPL_ID FROM " + table)) {
-      const int k = std::stoi(*r[0]);
-      const std::string expected = k == c.rows + 1 ? "9902" : std::to_string(k * 100 + 7);
-      if (!r[1] || *r[1] != expected) wrong.push_back(*r[0] + " has " + (r[1] ? *r[1] : "NULL"));
+      if (std::stoi(*r[0]) == c.rows + 1) {
+        if (!r[1] || *r[1] != "9902") wrong.push_back(*r[0] + " has " + (r[1] ? *r[1] : "NULL"));
+      } else if (!r[1]) {
+        wrong.push_back(*r[0] + " has none");
+      } else {
+        given.push_back(std::stoi(*r[1]));
+      }
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " rows with a wrong id, the first: " << wrong.front();
+    std::sort(given.begin(), given.end());
+    std::vector<int> block;
+    for (int n = 1; n <= c.rows; ++n) block.push_back(n * 100 + 7);
+    EXPECT_TRUE(given == block) << given.size() << " ids given to " << c.rows << " rows";
     EXPECT_EQ(node_->Counter(counter), c.rows);
   }
 }
