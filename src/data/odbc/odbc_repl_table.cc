@@ -303,8 +303,11 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
     // The keys are cast to their columns' own types, so that the join
     // finds the rows by the key's index; the updated rows are counted per
     // key, so that a key matching several rows is seen even when another
-    // key of the batch matches none.
-    std::string arrays, aliases, match, keys;
+    // key of the batch matches none. Each key column is matched again
+    // against its array alone, so that the server finds the batch's rows by
+    // the key's index rather than reading the whole table into a hash for
+    // every batch.
+    std::string arrays, aliases, match, any, keys;
     for (size_t c = 0; c < key_names_.size(); ++c) {
       auto type = types.find(key_names_[c]);
       if (type == types.end())
@@ -314,12 +317,13 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
       arrays += "CAST(? AS " + type->second + "[]), ";
       aliases += "c" + std::to_string(c) + ", ";
       match += "d." + key_columns_[c] + " = " + alias + " AND ";
+      any += "d." + key_columns_[c] + " = ANY (CAST(? AS " + type->second + "[])) AND ";
       keys += (c ? ", " : "") + std::string("c") + std::to_string(c);
     }
     if (key_names_.size() > 1) keys = "(" + keys + ")";
     set_ids_.Prepare("WITH given AS (UPDATE " + table_->sql_name() + " AS d SET " + id_column_ +
                          " = u.id FROM unnest(" + arrays + "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " +
-                         match + "(d." + id_column_ + " IS NULL OR d." + id_column_ + " = 0) RETURNING " +
+                         match + any + "(d." + id_column_ + " IS NULL OR d." + id_column_ + " = 0) RETURNING " +
                          aliases.substr(0, aliases.size() - 2) + ") SELECT COUNT(*), COUNT(DISTINCT " + keys +
                          ") FROM given",
                      COdbcStatement::kDriverDefault);
@@ -338,10 +342,13 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
     if (r) idText += ',';
     idText += std::to_string(ids[r]);
   }
-  for (size_t c = 0; c < key_arrays_.size(); ++c) {
-    key_arrays_[c] += '}';
-    set_ids_.BindParameter(static_cast<int>(c), SQL_LONGVARCHAR, key_arrays_[c].data(),
-                           static_cast<int>(key_arrays_[c].size()), 0, SQL_PARAM_INPUT);
+  // The key arrays, the id array, then the key arrays again.
+  const size_t keyCount = key_names_.size();
+  for (size_t c = 0; c < key_arrays_.size(); ++c) key_arrays_[c] += '}';
+  for (size_t p = 0; p < key_arrays_.size() + keyCount; ++p) {
+    const std::string& text = key_arrays_[p < key_arrays_.size() ? p : p - key_arrays_.size()];
+    set_ids_.BindParameter(static_cast<int>(p), SQL_LONGVARCHAR, text.data(), static_cast<int>(text.size()), 0,
+                           SQL_PARAM_INPUT);
   }
   set_ids_.Execute();
   set_ids_.Fetch(true);
@@ -635,13 +642,17 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
   const std::string rows = " FROM unnest(" + arrays + ") AS u(" + aliases + ")";
   insert_.Prepare("INSERT INTO " + table + " (" + column_list_ + ") SELECT " + casts + rows,
                   COdbcStatement::kDriverDefault);
-  update_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast,
+  // The ids again, as a condition on the table alone: the server then
+  // finds the batch's rows by the id's index rather than reading the
+  // whole table into a hash for every batch.
+  update_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast +
+                      " AND d." + id_column_ + ids,
                   COdbcStatement::kDriverDefault);
   arrays_text_.assign(names.size(), std::string());
   return true;
 }
 
-void COdbcReplTable::BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids) {
+void COdbcReplTable::BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids, int index) {
   std::string& text = id_array_;
   text = "{";
   for (size_t i = 0; i < ids.size(); ++i) {
@@ -649,7 +660,7 @@ void COdbcReplTable::BindIdArray(COdbcStatement& st, const std::vector<int32_t>&
     text += std::to_string(ids[i]);
   }
   text += '}';
-  st.BindParameter(0, SQL_LONGVARCHAR, text.data(), static_cast<int>(text.size()), 0, SQL_PARAM_INPUT);
+  st.BindParameter(index, SQL_LONGVARCHAR, text.data(), static_cast<int>(text.size()), 0, SQL_PARAM_INPUT);
 }
 
 void COdbcReplTable::BindColumnArray(COdbcStatement& st, const std::vector<ApplyRow>& rows, size_t column) {
@@ -755,6 +766,9 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
     }
     if (arrays_) {
       for (size_t c = 0; c < binary_.size(); ++c) BindColumnArray(update_, rows, c);
+      update_ids_.clear();
+      for (const ApplyRow& row : rows) update_ids_.push_back(row.id);
+      BindIdArray(update_, update_ids_, static_cast<int>(binary_.size()));
       update_.Execute();
       return Status::Ok();
     }

@@ -117,12 +117,13 @@ class COdbcReplTable final : public CReplTable {
   // Binds every value of column `column` of `rows` as one text array,
   // parameter `column`, on `st`.
   void BindColumnArray(COdbcStatement& st, const std::vector<ApplyRow>& rows, size_t column);
-  // Binds `ids` as one integer array, parameter 0, on `st`.
-  void BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids);
+  // Binds `ids` as one integer array, parameter `index`, on `st`.
+  void BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids, int index = 0);
 
   bool arrays_ = false;
   std::vector<std::string> arrays_text_;  // the bound arrays of one statement
   std::string id_array_;
+  std::vector<int32_t> update_ids_;  // the ids of UpdateRows' batch
   std::string column_list_;  // the quoted columns of PrepareApply
   std::vector<std::string> targets_;  // each of them
   // SQLite: the columns of targets_ (the key and VOREPL_ID) that an update

@@ -109,11 +109,15 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
   if (!st.ok()) return st.status();
   set_id_ = *st;
   // The rows changed are counted per address: an address that finds
-  // several rows (a table with inheritance children) is refused.
+  // several rows (a table with inheritance children) is refused. The
+  // addresses are matched again on their own, so that the server fetches
+  // the rows by address rather than reading the whole table into a hash
+  // for every batch.
   Result<std::string> batch = PrepareStatement(
       "WITH kestrum_given AS (UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
           " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
-          "WHERE kestrum_t.ctid = kestrum_v.address AND (kestrum_t." + id_column_ + " IS NULL OR kestrum_t." +
+          "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid = ANY($2::tid[]) AND (kestrum_t." +
+          id_column_ + " IS NULL OR kestrum_t." +
           id_column_ + " = 0) RETURNING kestrum_v.address) "
           "SELECT COUNT(*), COUNT(DISTINCT address) FROM kestrum_given",
       "ReIndex: giving ids in table " + table_->name());
@@ -294,8 +298,12 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
   Result<std::string> insert =
       PrepareStatement("INSERT INTO " + table_->sql_name() + " (" + columnList + ") SELECT " + selected + rows, what);
   if (!insert.ok()) return insert.status();
+  // The ids again, as a condition on the table alone: the server then finds
+  // the batch's rows by the id's index rather than reading the whole table
+  // into a hash for every batch.
   Result<std::string> update = PrepareStatement("UPDATE " + table_->sql_name() + " AS kestrum_t SET " + assignments +
-                                                    rows + " WHERE kestrum_t." + id_column_ + " = kestrum_v.id",
+                                                    rows + " WHERE kestrum_t." + id_column_ + " = kestrum_v.id AND kestrum_t." +
+                                                    id_column_ + " = ANY($1::int4[])",
                                                 what);
   if (!update.ok()) return update.status();
   lookup_ = *lookup;
