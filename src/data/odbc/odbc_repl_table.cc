@@ -53,6 +53,10 @@ Status Fault(const CSQLException& e) { return DatabaseFault(e.Message()); }
 // its size; its size only bounds the memory of one statement.
 constexpr size_t kPgIdBatchRows = 20000;
 
+// PostgreSQL: the cursor of an export, and the rows read from it at a time.
+constexpr char kExportCursor[] = "kestrum_export";
+constexpr int kExportFetchRows = 5000;
+
 // Appends `value` to the array literal `text` as one quoted element: the
 // hex form of bytea for a binary value, else the text, escaped.
 void AppendArrayElement(std::string_view value, bool binary, std::string* text) {
@@ -90,6 +94,7 @@ std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
 }
 
 void COdbcReplTable::CloseTable() {
+  CloseExportCursor();
   DropStaging();
   arrays_ = false;
   arrays_text_.clear();
@@ -381,11 +386,26 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     }
     // Bound as text of whole seconds, so that a row stamped exactly at the
     // since-time compares equal on every driver.
-    query_.Prepare("SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?",
-                   COdbcStatement::kDriverDefault);
-    query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
-    query_.Execute();
-    query_.Fetch(true);
+    const std::string select = "SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?";
+    CloseExportCursor();
+    if (database_.IsPostgres()) {
+      // The PostgreSQL driver holds a query's whole result in memory: read
+      // through a cursor of our own, it holds one fetch at a time. Held past
+      // the end of a transaction, as the export runs outside one.
+      command_.Prepare("DECLARE " + std::string(kExportCursor) + " NO SCROLL CURSOR WITH HOLD FOR " + select,
+                       COdbcStatement::kDriverDefault);
+      command_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0,
+                             SQL_PARAM_INPUT);
+      command_.Execute();
+      command_.Close();
+      export_cursor_ = true;
+      FetchFromExportCursor();
+    } else {
+      query_.Prepare(select, COdbcStatement::kDriverDefault);
+      query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
+      query_.Execute();
+      query_.Fetch(true);
+    }
     std::vector<ExchangeColumn> columns;
     changed_columns_ = 0;
     if (query_.IsEnd()) return columns;  // no changed row: a section without columns
@@ -413,12 +433,33 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
         if (!st.ok()) return st;
       }
       query_.Fetch(true);
+      if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
     }
     query_.Close();
+    CloseExportCursor();
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+void COdbcReplTable::FetchFromExportCursor() {
+  query_.ExecDirect("FETCH FORWARD " + std::to_string(kExportFetchRows) + " FROM " + kExportCursor,
+                    COdbcStatement::kDriverDefault);
+  query_.Fetch(true);
+}
+
+void COdbcReplTable::CloseExportCursor() {
+  if (!export_cursor_) return;
+  export_cursor_ = false;
+  query_.Close();
+  // Within a transaction that failed the close fails too; its rollback
+  // closes the cursor then.
+  try {
+    command_.ExecDirect("CLOSE " + std::string(kExportCursor), COdbcStatement::kDriverDefault);
+  } catch (const CSQLException&) {
+  }
+  command_.Close();
 }
 
 Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<ExchangeColumn>& columns) {

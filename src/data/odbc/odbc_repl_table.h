@@ -88,6 +88,11 @@ class COdbcReplTable final : public CReplTable {
   long SqliteChangedRows();
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
+  // PostgreSQL: the changed rows come through a cursor of ours, a fetch
+  // at a time, onto query_.
+  bool export_cursor_ = false;
+  void FetchFromExportCursor();
+  void CloseExportCursor();
   // The bound id parameter of SetRowId; it must stay put until its Execute.
   SQLINTEGER new_id_ = 0;
 
