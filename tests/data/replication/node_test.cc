@@ -166,6 +166,21 @@ TEST_P(NodeTest, RowsWithoutIdTakeTheCountersBlockAcrossBatchEdges) {
     std::vector<int> block;
     for (int n = 1; n <= c.rows; ++n) block.push_back(n * 100 + 7);
     EXPECT_TRUE(given == block) << given.size() << " ids given to " << c.rows << " rows";
+    // The export, read in pieces on some back-ends, carries every row once.
+    auto file = ExchangeFileReader::Open(dir_.File("x.dat"));
+    ASSERT_TRUE(file.ok()) << file.status().message();
+    const ExchangeSection* section = (*file)->FindSection(counter);
+    ASSERT_NE(section, nullptr);
+    std::set<std::string> keys;
+    std::vector<ExchangeValue> row;
+    ExchangeRowCursor rows = section->Rows();
+    int64_t count = 0;
+    while (rows.Next(&row)) {
+      ++count;
+      if (row[0]) keys.insert(std::string(*row[0]));
+    }
+    EXPECT_EQ(count, c.rows + 1);
+    EXPECT_EQ(keys.size(), static_cast<size_t>(c.rows + 1));
     EXPECT_EQ(node_->Counter(counter), c.rows);
   }
 }
