@@ -305,14 +305,11 @@ long COdbcReplTable::SqliteChangedRows() {
 Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (set_ids_.Text().empty()) {
     const std::unordered_map<std::string, std::string> types = PgColumnTypes();
-    // The keys are cast to their columns' own types, so that the join
-    // finds the rows by the key's index; the updated rows are counted per
-    // key, so that a key matching several rows is seen even when another
-    // key of the batch matches none. Each key column is matched again
-    // against its array alone, so that the server finds the batch's rows by
-    // the key's index rather than reading the whole table into a hash for
-    // every batch.
-    std::string arrays, aliases, match, any, keys;
+    // The keys are cast to their columns' own types, and each key column is
+    // matched again against its array alone, so that the server finds the
+    // batch's rows by the key's index rather than reading the whole table
+    // into a hash for every batch.
+    std::string arrays, aliases, match, any;
     for (size_t c = 0; c < key_names_.size(); ++c) {
       auto type = types.find(key_names_[c]);
       if (type == types.end())
@@ -323,14 +320,10 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
       aliases += "c" + std::to_string(c) + ", ";
       match += "d." + key_columns_[c] + " = " + alias + " AND ";
       any += "d." + key_columns_[c] + " = ANY (CAST(? AS " + type->second + "[])) AND ";
-      keys += (c ? ", " : "") + std::string("c") + std::to_string(c);
     }
-    if (key_names_.size() > 1) keys = "(" + keys + ")";
-    set_ids_.Prepare("WITH given AS (UPDATE " + table_->sql_name() + " AS d SET " + id_column_ +
-                         " = u.id FROM unnest(" + arrays + "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " +
-                         match + any + "(d." + id_column_ + " IS NULL OR d." + id_column_ + " = 0) RETURNING " +
-                         aliases.substr(0, aliases.size() - 2) + ") SELECT COUNT(*), COUNT(DISTINCT " + keys +
-                         ") FROM given",
+    set_ids_.Prepare("UPDATE " + table_->sql_name() + " AS d SET " + id_column_ + " = u.id FROM unnest(" + arrays +
+                         "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " + match + any + "(d." + id_column_ +
+                         " IS NULL OR d." + id_column_ + " = 0)",
                      COdbcStatement::kDriverDefault);
   }
   key_arrays_.assign(key_names_.size() + 1, "{");
@@ -356,12 +349,10 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
                            SQL_PARAM_INPUT);
   }
   set_ids_.Execute();
-  set_ids_.Fetch(true);
-  const char* changed = set_ids_.GetValue(0);
-  const char* keys = set_ids_.GetValue(1);
-  const bool several = changed != nullptr && keys != nullptr && std::strtol(changed, nullptr, 10) > std::strtol(keys, nullptr, 10);
-  set_ids_.CloseCursor();
-  if (several) return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
+  // Rows deleted or given an id meanwhile match nothing; more rows than
+  // keys means some key is no key.
+  if (set_ids_.RowCount() > static_cast<long>(rows.size()))
+    return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
   return Status::Ok();
 }
 
