@@ -240,7 +240,16 @@ RunFigures RunOnce(const BackEndRow& row, int rowIndex, int run, const std::stri
     RunJob(host, slaveId, kTriggerReceive);
   };
 
+  // A receive that passed over its file (say, one it took for applied
+  // before) would time nothing: each change must have reached the master.
+  auto expectMaster = [&](const std::string& sql, long expected, const char* what) {
+    const long found = row.open(masterAddress)->Number(sql);
+    if (found != expected)
+      throw std::runtime_error("after the " + std::string(what) + " the master holds " + std::to_string(found) +
+                               " such rows; expected " + std::to_string(expected));
+  };
   cycle(0);
+  expectMaster("SELECT COUNT(*) FROM bench", kRows, "insert");
   answer();
   std::time_t updatedAt = 0;
   row.open(slaveAddress)->Exec(UpdateRows("bench", LocalNow(&updatedAt)));
@@ -248,6 +257,7 @@ RunFigures RunOnce(const BackEndRow& row, int rowIndex, int run, const std::stri
   // the send after it would take them along again.
   while (std::time(nullptr) <= updatedAt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   cycle(1);
+  expectMaster("SELECT COUNT(*) FROM bench WHERE c1 LIKE '%u'", kRows, "update");
   answer();
   row.open(slaveAddress)->Exec(DeleteHalf("bench"));
   cycle(2);

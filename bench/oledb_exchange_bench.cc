@@ -235,26 +235,15 @@ int Main() {
     na.tables->Add("BENCH", 1, 2);
     nb.tables->Add("BENCH", 1, 2);
     const std::string baseFile = work + "/base.dat";
-    bench::ExchangeBaseline baseline;
-    baseline.sourceExec = [&](const std::string& sql) { Bare(a).Exec(sql); };
-    baseline.targetExec = [&](const std::string& sql) { Bare(b).Exec(sql); };
-    baseline.giveIdsAndExport = [&] {
-      return Seconds([&] {
-        BareGiveIds(a, "bench_base");
-        BareExport(a, "bench_base", baseFile);
-      });
-    };
-    baseline.exportRows = [&] { return Seconds([&] { BareExport(a, "bench_base", baseFile); }); };
-    baseline.importRows = [&](bool updates) {
-      return Seconds([&] { BareImport(b, "bench_base", updates ? 1 : 0, updates); });
-    };
+    bench::ExchangeBaseline baseline = bench::BaselineOf(
+        {BareGiveIds, BareExport, BareImport, [](const std::string& at, const std::string& sql) { Bare(at).Exec(sql); }},
+        a, b, baseFile);
     baseline.emptyTarget = [&](const std::string& table) { Bare(b).Exec("TRUNCATE " + table); };
     baseline.updateSql = "UPDATE bench SET c3 = c3 + 1, c7 = 1, VOREPL_UPD = '2024-04-01 10:00:00'";
     bench::RunExchangeRounds(na, nb, work + "/", kSince, baseline);
 
     const double small = ExportPeakMiB(work, kRows / 10), large = ExportPeakMiB(work, kRows);
-    std::printf("%-34s %8.1f MiB for %d rows, %8.1f MiB for %d rows%s\n", "export peak memory", small, kRows / 10,
-                large, kRows, large > small * 1.5 + 4 ? "   GROWS WITH THE ROWS" : "");
+    bench::ReportPeakMiB(small, kRows / 10, large, kRows);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "benchmark failed: %s\n", e.what());
     return 1;

@@ -4,12 +4,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/registry_key.h"
 
 namespace kestrum::bench {
+
+ExchangeBaseline BaselineOf(const BareSteps& steps, const std::string& source, const std::string& target,
+                            const std::string& file) {
+  ExchangeBaseline b;
+  b.sourceExec = [steps, source](const std::string& sql) { steps.exec(source, sql); };
+  b.targetExec = [steps, target](const std::string& sql) { steps.exec(target, sql); };
+  b.giveIdsAndExport = [steps, source, file] {
+    return Seconds([&] {
+      steps.giveIds(source, "bench_base");
+      steps.exportRows(source, "bench_base", file);
+    });
+  };
+  b.exportRows = [steps, source, file] { return Seconds([&] { steps.exportRows(source, "bench_base", file); }); };
+  b.importRows = [steps, target](bool updates) {
+    return Seconds([&] { steps.importRows(target, "bench_base", updates ? 1 : 0, updates); });
+  };
+  return b;
+}
 
 void RunExchangeRounds(ExchangeNode& source, ExchangeNode& target, const std::string& filePrefix,
                        const std::string& since, const ExchangeBaseline& baseline) {
@@ -75,6 +94,12 @@ double PeakMiB(const std::function<void()>& work) {
   wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the measured process failed");
   return usage.ru_maxrss / 1024.0;
+}
+
+void ReportPeakMiB(double small, int smallRows, double large, int largeRows) {
+  std::printf("%-34s %8.1f MiB for %d rows, %8.1f MiB for %d rows%s\n", "export peak memory", small, smallRows,
+              large, largeRows, large > small * 1.5 + 4 ? "   GROWS WITH THE ROWS" : "");
+  std::fflush(stdout);
 }
 
 }  // namespace kestrum::bench

@@ -33,6 +33,21 @@ struct ExchangeBaseline {
   int exportRounds = 3;
 };
 
+// The bare steps of a bench whose baseline opens the database named by an
+// address (a file or a database name) anew in each step.
+struct BareSteps {
+  void (*giveIds)(const std::string& address, const std::string& table);
+  void (*exportRows)(const std::string& address, const std::string& table, const std::string& file);
+  // `version` 0 carries the rows as filled, 1 as changed by the update.
+  void (*importRows)(const std::string& address, const std::string& table, int version, bool updates);
+  std::function<void(const std::string& address, const std::string& sql)> exec;
+};
+// The baseline of `steps` from the database at `source` (exporting to
+// `file`) to the one at `target`; the target's empty table and the update
+// statement are left to fill in.
+ExchangeBaseline BaselineOf(const BareSteps& steps, const std::string& source, const std::string& target,
+                            const std::string& file);
+
 // Takes the four measurements of an exchange between `source` and `target`
 // (the first export, giving 100k ids; the export; the import of 100k new
 // rows; the import of 100k updates), each in turns with its baseline, and
@@ -44,5 +59,8 @@ void RunExchangeRounds(ExchangeNode& source, ExchangeNode& target, const std::st
 // The peak memory, in MiB, of `work` run in a child process of its own;
 // throws when it fails (throws or exits otherwise than with 0).
 double PeakMiB(const std::function<void()>& work);
+// Prints the export's peak memory for a small and a large table, flagged
+// when it grows with the rows.
+void ReportPeakMiB(double small, int smallRows, double large, int largeRows);
 
 }  // namespace kestrum::bench
