@@ -150,21 +150,17 @@ std::string COdbcDatabase::LastError() const {
   return ReadDiagnostic(SQL_HANDLE_DBC, connection_).message;
 }
 
-bool COdbcDatabase::IsPostgres() const {
+bool COdbcDatabase::InfoStartsWith(unsigned short what, const char* prefix) const {
   if (!connected_) return false;
   char name[128] = {0};
   SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_DRIVER_NAME, name, sizeof name, &length))) return false;
-  return std::strncmp(name, "psqlodbc", 8) == 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, what, name, sizeof name, &length))) return false;
+  return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-bool COdbcDatabase::IsSqlite() const {
-  if (!connected_) return false;
-  char name[64] = {0};
-  SQLSMALLINT length = 0;
-  if (!SQL_SUCCEEDED(SQLGetInfo(connection_, SQL_DBMS_NAME, name, sizeof name, &length))) return false;
-  return std::strncmp(name, "SQLite", 6) == 0;
-}
+bool COdbcDatabase::IsPostgres() const { return InfoStartsWith(SQL_DRIVER_NAME, "psqlodbc"); }
+
+bool COdbcDatabase::IsSqlite() const { return InfoStartsWith(SQL_DBMS_NAME, "SQLite"); }
 
 std::string COdbcDatabase::IdentifierQuote() const {
   if (!connected_) return "";

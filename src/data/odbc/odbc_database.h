@@ -62,6 +62,9 @@ class COdbcDatabase final {
   std::string IdentifierQuote() const;
 
  private:
+  // True when the driver's answer to SQLGetInfo(`what`) begins with `prefix`.
+  bool InfoStartsWith(unsigned short what, const char* prefix) const;
+
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
   int connected_ = 0;
