@@ -21,6 +21,16 @@ constexpr char kTimeFormat[] = "MM/DD/YYYY HH:mm:ss";
 constexpr size_t kValuesRows = 100;
 constexpr size_t kMaxParameters = 4000;
 constexpr size_t kIdChunk = 500;
+// Rows a statement gives ids to: ten times the default, as a statement per
+// 100 rows spends a tenth of giving ids on running statements.
+constexpr size_t kDaoIdBatchRows = 1000;
+// A run of sorted ids is read as one range when it has this many ids at
+// least, no two neighbours further apart than kRangeGap (32 counter values
+// of one database), and the range holds at most kRangeRowsPerId rows an id:
+// a row read in passing costs about half a seek.
+constexpr size_t kRangeMinIds = 64;
+constexpr int64_t kRangeGap = 3200;
+constexpr size_t kRangeRowsPerId = 2;
 
 }  // namespace
 
@@ -30,14 +40,21 @@ CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transacti
 CDaoReplTable::~CDaoReplTable() { CloseTable(); }
 
 void CDaoReplTable::CloseTable() {
-  for (DaoStatement* st :
-       {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_, &quick_update_, &tail_})
+  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_, &quick_update_,
+                           &tail_, &range_count_, &range_scan_})
     st->Finalize();
+  range_lookup_ = false;
   quick_sql_.clear();
   set_ids_rows_ = 0;
   table_.reset();
   types_.clear();
   row_ready_ = false;
+}
+
+size_t CDaoReplTable::IdBatchRows() const {
+  if (!database_.IsOpen()) return kDaoIdBatchRows;
+  const int limit = sqlite3_limit(database_.Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+  return std::clamp<size_t>(static_cast<size_t>(std::max(limit, 2)) / 2, 1, kDaoIdBatchRows);
 }
 
 Status CDaoReplTable::Fault(const std::string& what, const Status& why) const {
@@ -214,7 +231,14 @@ Status CDaoReplTable::PrepareApply(const std::string& name, const std::vector<Ex
     }
   }
   values_rows_ = types_.empty() ? 1 : std::clamp<size_t>(kMaxParameters / types_.size(), 1, kValuesRows);
-  for (DaoStatement* st : {&delete_, &lookup_, &insert_, &update_, &quick_update_, &tail_}) st->Finalize();
+  for (DaoStatement* st : {&delete_, &lookup_, &insert_, &update_, &quick_update_, &tail_, &range_count_, &range_scan_})
+    st->Finalize();
+  range_lookup_ = false;
+  if (table_->fields[table_->FindField(kReplIdColumn)].integerAffinity) {
+    Result<bool> indexed = IdLeadsAnIndex();
+    if (!indexed.ok()) return indexed.status();
+    range_lookup_ = *indexed;
+  }
   if (!quick_set_.empty() && !quick_guard_.empty()) {
     Result<bool> allowed = QuickUpdateAllowed();
     if (!allowed.ok()) return allowed.status();
@@ -249,6 +273,20 @@ Result<bool> CDaoReplTable::QuickUpdateAllowed() {
   return *row && st.ColumnInt(0) == 1;
 }
 
+Result<bool> CDaoReplTable::IdLeadsAnIndex() {
+  DaoStatement st;
+  if (Status prepared = st.Prepare(database_,
+                                   "SELECT EXISTS (SELECT 1 FROM pragma_index_list(?1) l, pragma_index_info(l.name) i "
+                                   "WHERE l.partial = 0 AND i.seqno = 0 AND i.name = ?2 COLLATE NOCASE)");
+      !prepared.ok())
+    return Fault("reading the indexes of table " + table_->name, prepared);
+  st.BindText(1, table_->name);
+  st.BindText(2, table_->fields[table_->FindField(kReplIdColumn)].name);
+  Result<bool> row = st.Step();
+  if (!row.ok()) return Fault("reading the indexes of table " + table_->name, row.status());
+  return *row && st.ColumnInt(0) == 1;
+}
+
 bool CDaoReplTable::IsOwnTimeText(std::string_view text) const { return IsDaoTimeText(text); }
 
 const char* CDaoReplTable::TimeFormat() const { return kTimeFormat; }
@@ -280,22 +318,87 @@ Status CDaoReplTable::DeleteRows(const std::vector<int32_t>& ids) {
                      });
 }
 
+Status CDaoReplTable::ReadTimes(DaoStatement& st, std::span<const int32_t> only,
+                                std::unordered_map<int32_t, std::string>* times) {
+  for (;;) {
+    Result<bool> row = st.Step();
+    if (!row.ok()) return Fault("applying the rows of table " + table_->name, row.status());
+    if (!*row) return Status::Ok();
+    if (!only.empty()) {
+      // A range also holds rows of other ids, and values no id list would
+      // match (texts, fractions), left out here.
+      if (st.ColumnType(0) != SQLITE_INTEGER) continue;
+      const int64_t id = st.ColumnInt(0);
+      if (id < INT32_MIN || id > INT32_MAX || !std::binary_search(only.begin(), only.end(), static_cast<int32_t>(id)))
+        continue;
+    }
+    // Compared in the layout the file carries, as the export writes it.
+    std::string time;
+    if (!FormatDaoValue(st, 1, kDaoDate, &time)) time.clear();
+    (*times)[static_cast<int32_t>(st.ColumnInt(0))] = std::move(time);
+  }
+}
+
+Result<bool> CDaoReplTable::ReadTimeRange(std::span<const int32_t> run,
+                                          std::unordered_map<int32_t, std::string>* times) {
+  const std::string what = "applying the rows of table " + table_->name;
+  if (!range_count_.IsPrepared()) {
+    // Counted along the index alone, and no further than the limit.
+    if (Status st = range_count_.Prepare(database_, "SELECT COUNT(*) FROM (SELECT 1 FROM " + sql_name_ + " WHERE " +
+                                                        id_column_ + " BETWEEN ?1 AND ?2 LIMIT ?3)");
+        !st.ok())
+      return Fault(what, st);
+    if (Status st = range_scan_.Prepare(database_, "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + sql_name_ +
+                                                       " WHERE " + id_column_ + " BETWEEN ?1 AND ?2");
+        !st.ok())
+      return Fault(what, st);
+  }
+  const int64_t limit = static_cast<int64_t>(run.size() * kRangeRowsPerId);
+  range_count_.Reset();
+  range_count_.BindInt(1, run.front());
+  range_count_.BindInt(2, run.back());
+  range_count_.BindInt(3, limit + 1);
+  Result<bool> counted = range_count_.Step();
+  if (!counted.ok()) return Fault(what, counted.status());
+  const int64_t rows = *counted ? range_count_.ColumnInt(0) : 0;
+  range_count_.Reset();
+  if (rows > limit) return false;
+  range_scan_.Reset();
+  range_scan_.BindInt(1, run.front());
+  range_scan_.BindInt(2, run.back());
+  Status read = ReadTimes(range_scan_, run, times);
+  range_scan_.Reset();
+  if (!read.ok()) return read;
+  return true;
+}
+
 Status CDaoReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                       std::unordered_map<int32_t, std::string>* times) {
   const std::string what = "applying the rows of table " + table_->name;
   times->reserve(times->size() + ids.size());
-  return RunIdChunks(ids, lookup_, "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + sql_name_ + " WHERE " + id_column_,
-                     what, [&](DaoStatement& st) -> Status {
-                       for (;;) {
-                         Result<bool> row = st.Step();
-                         if (!row.ok()) return Fault(what, row.status());
-                         if (!*row) return Status::Ok();
-                         // Compared in the layout the file carries, as the export writes it.
-                         std::string time;
-                         if (!FormatDaoValue(st, 1, kDaoDate, &time)) time.clear();
-                         (*times)[static_cast<int32_t>(st.ColumnInt(0))] = std::move(time);
-                       }
-                     });
+  std::vector<int32_t> listed;
+  const std::vector<int32_t>* byList = &ids;
+  if (range_lookup_ && ids.size() >= kRangeMinIds) {
+    // Dense runs of the sorted ids go as ranges; the rest as id lists.
+    std::vector<int32_t> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t begin = 0; begin < sorted.size();) {
+      size_t end = begin + 1;
+      while (end < sorted.size() && static_cast<int64_t>(sorted[end]) - sorted[end - 1] <= kRangeGap) ++end;
+      bool read = false;
+      if (end - begin >= kRangeMinIds) {
+        Result<bool> ranged = ReadTimeRange(std::span<const int32_t>(sorted.data() + begin, end - begin), times);
+        if (!ranged.ok()) return ranged.status();
+        read = *ranged;
+      }
+      if (!read) listed.insert(listed.end(), sorted.begin() + begin, sorted.begin() + end);
+      begin = end;
+    }
+    byList = &listed;
+  }
+  return RunIdChunks(*byList, lookup_,
+                     "SELECT " + id_column_ + ", " + upd_column_ + " FROM " + sql_name_ + " WHERE " + id_column_, what,
+                     [&](DaoStatement& st) { return ReadTimes(st, {}, times); });
 }
 
 Status CDaoReplTable::InsertRows(const std::vector<ApplyRow>& rows) {

@@ -24,6 +24,10 @@ class CDaoReplTable final : public CReplTable {
   CDaoReplTable(CDaoDatabase& database, ReplTransactions& transactions, ReplStatistics& statistics);
   ~CDaoReplTable() override;
 
+  // 1000 rows, two parameters each (row id and id), or fewer where the
+  // library allows fewer bound parameters a statement.
+  size_t IdBatchRows() const override;
+
  protected:
   Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   Status SetRowId(const ReplRowKey& row, int32_t id) override;
@@ -85,6 +89,21 @@ class CDaoReplTable final : public CReplTable {
   std::vector<size_t> quick_guard_;  // the columns it only compares
   std::string quick_sql_;            // empty when the table does not allow it
   size_t values_rows_ = 1;   // rows of one multi-row INSERT
+  // The lookup of stored times. A dense run of ids is read as one range of
+  // an index led by the id: a walk along the index costs less than a seek
+  // per id. Only where the id has INTEGER affinity, so that the range holds
+  // exactly the numbers an id list would match.
+  bool range_lookup_ = false;
+  // Whether an index of the table (not partial) begins with the id.
+  Result<bool> IdLeadsAnIndex();
+  // Reads the stored times of the ids `run` (sorted, dense) as one range:
+  // false, reading nothing, when the range holds too many other rows.
+  Result<bool> ReadTimeRange(std::span<const int32_t> run, std::unordered_map<int32_t, std::string>* times);
+  // Reads the rows (id, time) of `st` into *times; with `only` (sorted), the
+  // ids it holds alone.
+  Status ReadTimes(DaoStatement& st, std::span<const int32_t> only, std::unordered_map<int32_t, std::string>* times);
+  DaoStatement range_count_;
+  DaoStatement range_scan_;
   DaoStatement delete_;
   DaoStatement lookup_;
   DaoStatement insert_;
