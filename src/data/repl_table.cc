@@ -523,11 +523,19 @@ int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& bat
   const char* format = TimeFormat();
   std::vector<ApplyRow> inserts;
   std::vector<ApplyRow> updates;
-  // In file order, what each row of the batch does: true to insert, false
-  // to update; rows passed over are left out.
-  std::vector<std::pair<const PendingRow*, bool>> order;
+  // In file order, what each row of the batch does: its position in the
+  // file, true to insert or false to update, and its place among those;
+  // rows passed over are left out. The rows are moved, not copied: the
+  // batch is not read again.
+  struct Decision {
+    int64_t position;
+    bool insert;
+    size_t at;
+  };
+  std::vector<Decision> order;
+  order.reserve(batch.size());
   std::vector<int32_t>& noted = noted_ids_[name];
-  for (const PendingRow& p : batch) {
+  for (PendingRow& p : batch) {
     // Every row of the file is present once this import is committed,
     // whether it was inserted, updated or already there: each id is noted
     // for the id index, so that an import run again after a crash (which
@@ -535,8 +543,8 @@ int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& bat
     noted.push_back(p.row.id);
     auto found = stored.find(p.row.id);
     if (found == stored.end()) {
-      inserts.push_back(p.row);
-      order.emplace_back(&p, true);
+      order.push_back({p.position, true, inserts.size()});
+      inserts.push_back(std::move(p.row));
       continue;
     }
     // A stored time that is NULL reads as empty: any valid time is later.
@@ -544,8 +552,8 @@ int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& bat
     const ExchangeValue& upd = p.row.values[updIndex];
     const std::string incoming = upd ? FileTimeText(*upd) : std::string();
     if (!CDateTimeValue(incoming.c_str(), format).IsLaterThan(storedTime)) continue;
-    updates.push_back(p.row);
-    order.emplace_back(&p, false);
+    order.push_back({p.position, false, updates.size()});
+    updates.push_back(std::move(p.row));
   }
   if (inserts.empty() && updates.empty()) return 0;
 
@@ -560,10 +568,11 @@ int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& bat
     // A back-end that cannot return to the savepoint fails the table with
     // the batch's own error; the import's rollback undoes it all.
     if (!RollbackToSavepoint().ok()) return Check(st, what, 14);
-    for (const auto& [p, insert] : order) {
-      const std::string which = "row " + std::to_string(p->position) + " of the file (VOREPL_ID " +
-                                std::to_string(p->row.id) + ") cannot be " + (insert ? "inserted" : "updated") + ": ";
-      Status one = insert ? InsertRows({p->row}) : UpdateRows({p->row});
+    for (const Decision& d : order) {
+      const ApplyRow& row = d.insert ? inserts[d.at] : updates[d.at];
+      const std::string which = "row " + std::to_string(d.position) + " of the file (VOREPL_ID " +
+                                std::to_string(row.id) + ") cannot be " + (d.insert ? "inserted" : "updated") + ": ";
+      Status one = d.insert ? InsertRows({row}) : UpdateRows({row});
       if (int r = Check(one, what + which, 14); r != 0) return r;
     }
   }

@@ -93,7 +93,7 @@ Result<std::vector<ReplRowKey>> CDaoReplTable::FindRowsWithoutId(const std::stri
     Result<bool> row = rows.Step();
     if (!row.ok()) return Fault("the rows of table " + table_->name + " without id", row.status());
     if (!*row) break;
-    keys.push_back({{{std::to_string(rows.ColumnInt(0)), false}}});
+    keys.emplace_back().values.push_back({std::to_string(rows.ColumnInt(0)), false});
   }
   if (keys.empty()) return keys;
   if (Status st = set_id_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ +
@@ -333,9 +333,8 @@ Status CDaoReplTable::ReadTimes(DaoStatement& st, std::span<const int32_t> only,
         continue;
     }
     // Compared in the layout the file carries, as the export writes it.
-    std::string time;
+    std::string& time = (*times)[static_cast<int32_t>(st.ColumnInt(0))];
     if (!FormatDaoValue(st, 1, kDaoDate, &time)) time.clear();
-    (*times)[static_cast<int32_t>(st.ColumnInt(0))] = std::move(time);
   }
 }
 
