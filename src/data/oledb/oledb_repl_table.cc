@@ -6,6 +6,7 @@
 
 #include "data/exchange_file_writer.h"
 #include "data/oledb/oledb_arrays.h"
+#include "data/oledb/oledb_copy_text.h"
 #include "data/oledb/oledb_types.h"
 #include "data/repl_columns.h"
 #include "data/table_list.h"
@@ -20,6 +21,10 @@ constexpr char kTimeFormat[] = "YYYY-MM-DD HH:mm:ss";
 // Rows given ids by one statement: the ids and row addresses travel as two
 // arrays, so a batch costs one round trip whatever its size.
 constexpr size_t kIdBatchRowsByAddress = 20000;
+
+// The session's own table that a batch of several rows is copied into
+// before one statement writes it into the replicated table.
+constexpr char kStage[] = "pg_temp.kestrum_stage";
 
 bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
 
@@ -40,6 +45,10 @@ void COleDbReplTable::CloseTable() {
   row_ready_ = false;
   for (const std::string& name : prepared_) session_.Unprepare(name);
   prepared_.clear();
+  DropStage();
+  insert_staged_.clear();
+  copy_insert_.clear();
+  update_staged_.clear();
   set_id_.clear();
   set_ids_.clear();
   delete_.clear();
@@ -309,12 +318,68 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
   lookup_ = *lookup;
   insert_ = *insert;
   update_ = *update;
+
+  insert_staged_.clear();
+  update_staged_.clear();
+  copy_insert_.clear();
+  // Several rows are inserted by copying them into the table itself where
+  // that does what an INSERT does: no rules (a copy passes them by), no
+  // row security (a copy refuses it), and no column generated always as
+  // identity (a copy writes it where an INSERT refuses).
+  Result<PgResult> plain = session_.Run(
+      "SELECT NOT (c.relhasrules OR c.relrowsecurity OR EXISTS (SELECT 1 FROM pg_catalog.pg_attribute a "
+      "WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped AND a.attidentity = 'a')) "
+      "FROM pg_catalog.pg_class c WHERE c.oid = $1::pg_catalog.regclass",
+      {OleDbParam::Text(table_->sql_name())});
+  if (!plain.ok()) return Fault("FileToTableEx: preparing table " + table_->name(), plain.status().message());
+  if (PQntuples(plain->get()) == 1 && std::strcmp(PQgetvalue(plain->get(), 0, 0), "t") == 0)
+    copy_insert_ = "COPY " + table_->sql_name() + " (" + columnList + ") FROM STDIN";
+  if (Status st = CreateStage(target_types); !st.ok() || !stage_exists_) return st;
+  std::string staged;
+  for (size_t i = 0; i < targets.size(); ++i) staged += std::string(i ? ", " : "") + "v" + std::to_string(i + 1);
+  Result<std::string> insertStaged = PrepareStatement(
+      "INSERT INTO " + table_->sql_name() + " (" + columnList + ") SELECT " + staged + " FROM " + kStage, what);
+  if (!insertStaged.ok()) return insertStaged.status();
+  std::string fromStage;
+  for (size_t i = 0; i < targets.size(); ++i)
+    fromStage += std::string(i ? ", " : "") + targets[i] + " = kestrum_s.v" + std::to_string(i + 1);
+  Result<std::string> updateStaged = PrepareStatement(
+      "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + fromStage + " FROM " + kStage +
+          " AS kestrum_s WHERE kestrum_t." + id_column_ + " = kestrum_s.kestrum_id AND kestrum_t." + id_column_ +
+          " = ANY($1::int4[])",
+      what);
+  if (!updateStaged.ok()) return updateStaged.status();
+  insert_staged_ = *insertStaged;
+  update_staged_ = *updateStaged;
   return Status::Ok();
 }
 
+Status COleDbReplTable::CreateStage(const std::vector<std::string>& types) {
+  DropStage();
+  // A role that may not create temporary tables keeps the array road; the
+  // check runs first, as a failed CREATE would end the import's transaction.
+  Result<PgResult> allowed = session_.Run("SELECT has_database_privilege(current_database(), 'TEMPORARY')");
+  if (!allowed.ok()) return Fault("FileToTableEx: preparing table " + table_->name(), allowed.status().message());
+  if (PQntuples(allowed->get()) != 1 || std::strcmp(PQgetvalue(allowed->get(), 0, 0), "t") != 0) return Status::Ok();
+  // The columns take the target's types without their limits: a value the
+  // target refuses fails in the write that names its row, never here.
+  std::string columns = "kestrum_id pg_catalog.int4";
+  for (size_t i = 0; i < types.size(); ++i) columns += ", v" + std::to_string(i + 1) + " " + types[i];
+  Result<PgResult> made = session_.Run("CREATE TEMPORARY TABLE kestrum_stage (" + columns + ")");
+  if (!made.ok()) return Fault("FileToTableEx: preparing table " + table_->name(), made.status().message());
+  stage_exists_ = true;
+  return Status::Ok();
+}
+
+void COleDbReplTable::DropStage() {
+  // Gone anyway with a transaction that rolls back; else the session's.
+  if (stage_exists_ && PQtransactionStatus(session_.handle()) != PQTRANS_INERROR)
+    (void)session_.Run(std::string("DROP TABLE IF EXISTS ") + kStage);
+  stage_exists_ = false;
+}
+
 bool COleDbReplTable::IsOwnTimeText(std::string_view text) const {
-  std::string ignored;
-  return TimestampLayoutText(text, &ignored);
+  return TimestampLayoutText(text, nullptr);
 }
 
 const char* COleDbReplTable::TimeFormat() const { return kTimeFormat; }
@@ -390,8 +455,46 @@ Status COleDbReplTable::BatchParams(const std::vector<ApplyRow>& rows, std::vect
   return Status::Ok();
 }
 
+Status COleDbReplTable::CopyText(const std::vector<ApplyRow>& rows, bool withIds) {
+  copy_.clear();
+  std::vector<OleDbParam> row;
+  for (const ApplyRow& r : rows) {
+    if (Status st = RowParams(r.values, &row); !st.ok()) return st;
+    if (withIds) copy_ += std::to_string(r.id);
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (withIds || c > 0) copy_ += '\t';
+      AppendPgCopyField(row[c].value, row[c].binary, &copy_);
+    }
+    copy_ += '\n';
+  }
+  return Status::Ok();
+}
+
+Status COleDbReplTable::StageRows(const std::vector<ApplyRow>& rows) {
+  if (Status st = CopyText(rows, true); !st.ok()) return st;
+  const std::string what = "ADO error in TableToFileEx: staging rows of table " + table_->name();
+  if (Result<PgResult> emptied = session_.Run(std::string("TRUNCATE ") + kStage); !emptied.ok())
+    return Fault(what, emptied.status().message());
+  if (Status st = session_.CopyIn(std::string("COPY ") + kStage + " FROM STDIN", copy_); !st.ok())
+    return Fault(what, st.message());
+  return Status::Ok();
+}
+
 Status COleDbReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
   if (rows.empty()) return Status::Ok();
+  if (rows.size() > 1 && !copy_insert_.empty()) {
+    if (Status st = CopyText(rows, false); !st.ok()) return st;
+    if (Status st = session_.CopyIn(copy_insert_, copy_); !st.ok())
+      return Fault("ADO error in TableToFileEx: inserting rows into table " + table_->name(), st.message());
+    return Status::Ok();
+  }
+  if (rows.size() > 1 && !insert_staged_.empty()) {
+    if (Status st = StageRows(rows); !st.ok()) return st;
+    Result<PgResult> done = session_.RunPrepared(insert_staged_, {});
+    if (!done.ok())
+      return Fault("ADO error in TableToFileEx: inserting rows into table " + table_->name(), done.status().message());
+    return Status::Ok();
+  }
   std::vector<OleDbParam> params;
   if (Status st = BatchParams(rows, &params); !st.ok()) return st;
   Result<PgResult> done = session_.RunPrepared(insert_, params);
@@ -402,6 +505,16 @@ Status COleDbReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
 
 Status COleDbReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
   if (rows.empty()) return Status::Ok();
+  if (rows.size() > 1 && !update_staged_.empty()) {
+    if (Status st = StageRows(rows); !st.ok()) return st;
+    std::vector<int32_t> ids;
+    ids.reserve(rows.size());
+    for (const ApplyRow& r : rows) ids.push_back(r.id);
+    Result<PgResult> done = session_.RunPrepared(update_staged_, {OleDbParam::Text(PgIntArray(ids))});
+    if (!done.ok())
+      return Fault("ADO error in TableToFileEx: updating rows of table " + table_->name(), done.status().message());
+    return Status::Ok();
+  }
   std::vector<OleDbParam> params;
   if (Status st = BatchParams(rows, &params); !st.ok()) return st;
   Result<PgResult> done = session_.RunPrepared(update_, params);

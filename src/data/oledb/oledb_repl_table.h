@@ -49,6 +49,13 @@ class COleDbReplTable final : public CReplTable {
  private:
   // The parameters of a batch: its ids and one text array per column.
   Status BatchParams(const std::vector<ApplyRow>& rows, std::vector<OleDbParam>* params) const;
+  // `rows` in the copy format into copy_, each led by its id if `withIds`.
+  Status CopyText(const std::vector<ApplyRow>& rows, bool withIds);
+  // Empties the staging table and copies `rows` into it.
+  Status StageRows(const std::vector<ApplyRow>& rows);
+  // Creates the staging table of the section's columns, or reuses none.
+  Status CreateStage(const std::vector<std::string>& types);
+  void DropStage();
   Status RunSavepoint(const char* sql);
   // Table `name`, resolved once per table, with both replication columns
   // of the types the layout gives them.
@@ -72,6 +79,14 @@ class COleDbReplTable final : public CReplTable {
   std::vector<std::string> import_names_;
   std::vector<std::string> prepared_;
   std::string set_id_, set_ids_, delete_, lookup_, insert_, update_;
+  // Batches of several rows go through the staging table: copied in, then
+  // written by one statement. Empty when the session may not create it.
+  std::string insert_staged_, update_staged_;
+  // The copy straight into the table, for inserts where it does what an
+  // INSERT does; empty where it would not.
+  std::string copy_insert_;
+  bool stage_exists_ = false;
+  std::string copy_;  // the batch in the copy format
   OleDbRowset rows_;
   bool row_ready_ = false;  // rows_ stands on a row not yet streamed
   std::string value_;

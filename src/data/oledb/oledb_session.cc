@@ -1,5 +1,6 @@
 #include "data/oledb/oledb_session.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +145,34 @@ Result<PgResult> OleDbSession::RunPrepared(const std::string& name, const std::v
   PgResult r(PQexecPrepared(conn_, name.c_str(), p.count(), p.values(), p.lengths(), p.formats(), 0));
   if (Status st = CheckResult(conn_, r.get()); !st.ok()) return st;
   return r;
+}
+
+Status OleDbSession::CopyIn(const std::string& sql, std::string_view data) {
+  if (conn_ == nullptr) return Status::Error("not connected");
+  PgResult start(PQexec(conn_, sql.c_str()));
+  if (start == nullptr || PQresultStatus(start.get()) != PGRES_COPY_IN) {
+    Status st = CheckResult(conn_, start.get());
+    return st.ok() ? Status::Error("the server did not start the copy") : st;
+  }
+  // Sent in pieces so that no single call asks for a buffer of the whole batch.
+  constexpr size_t kPiece = 1 << 20;
+  Status sent = Status::Ok();
+  for (size_t at = 0; at < data.size() && sent.ok(); at += kPiece) {
+    const size_t n = std::min(kPiece, data.size() - at);
+    if (PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) != 1) sent = Status::Error(ErrorText());
+  }
+  // A copy that could not be sent whole is ended as failed, so the server
+  // keeps none of it.
+  if (PQputCopyEnd(conn_, sent.ok() ? nullptr : "the rows could not be sent") != 1 && sent.ok())
+    sent = Status::Error(ErrorText());
+  // Every result is read, so that the connection is ready for the next
+  // statement; the first failure is the one answered.
+  Status done = Status::Ok();
+  while (PGresult* r = PQgetResult(conn_)) {
+    PgResult result(r);
+    if (done.ok()) done = CheckResult(conn_, r);
+  }
+  return done.ok() ? sent : done;
 }
 
 void OleDbSession::Unprepare(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/oledb/init_string.h"
@@ -52,6 +53,10 @@ class OleDbSession final {
   [[nodiscard]] Result<std::string> Prepare(const std::string& sql);
   // Runs prepared statement `name` and answers its whole result.
   [[nodiscard]] Result<PgResult> RunPrepared(const std::string& name, const std::vector<OleDbParam>& params);
+  // Runs `sql`, a COPY ... FROM STDIN, and sends it `data` in the COPY
+  // text format: a batch's rows in one pass, without per-row statements.
+  // A failure carries the server's reason; the connection is ready again.
+  [[nodiscard]] Status CopyIn(const std::string& sql, std::string_view data);
   // Forgets prepared statement `name`; nothing when it fails.
   void Unprepare(const std::string& name);
 

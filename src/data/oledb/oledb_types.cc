@@ -144,6 +144,18 @@ std::string TwoDigits(int v) {
   return b;
 }
 
+// Appends `v` (0 or more) as exactly `width` decimal digits: dates and times
+// are written for every row of an import, where a formatted print costs more
+// than the rest of the value.
+void AppendDigits(uint32_t v, int width, std::string* out) {
+  char b[10];
+  for (int i = width - 1; i >= 0; --i) {
+    b[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  out->append(b, static_cast<size_t>(width));
+}
+
 template <typename F>
 std::string FloatText(F v) {
   if (std::isnan(v)) return "NaN";
@@ -412,10 +424,8 @@ Status DecodeOleDbValue(int32_t type, std::string_view bytes, std::string* param
     }
     case kDbTypeDbTimestamp: {
       if (!TimestampLayoutText(bytes, param)) return Status::Error("a timestamp value is no valid time");
-      const uint32_t fraction = GetLe<uint32_t>(bytes, 12);
-      char b[16];
-      std::snprintf(b, sizeof b, ".%09u", fraction);
-      *param += b;
+      *param += '.';
+      AppendDigits(GetLe<uint32_t>(bytes, 12), 9, param);
       return Status::Ok();
     }
     case kDbTypeBytes:
@@ -446,9 +456,19 @@ bool TimestampLayoutText(std::string_view bytes, std::string* text) {
   const int m = GetLe<uint16_t>(bytes, 2), d = GetLe<uint16_t>(bytes, 4);
   const int h = GetLe<uint16_t>(bytes, 6), mi = GetLe<uint16_t>(bytes, 8), s = GetLe<uint16_t>(bytes, 10);
   if (!ValidDate(y, m, d) || !ValidTime(h, mi, s) || GetLe<uint32_t>(bytes, 12) > 999999999) return false;
-  char b[64];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s);
-  *text = b;
+  if (text == nullptr) return true;
+  text->clear();
+  AppendDigits(y, 4, text);
+  *text += '-';
+  AppendDigits(m, 2, text);
+  *text += '-';
+  AppendDigits(d, 2, text);
+  *text += ' ';
+  AppendDigits(h, 2, text);
+  *text += ':';
+  AppendDigits(mi, 2, text);
+  *text += ':';
+  AppendDigits(s, 2, text);
   return true;
 }
 

@@ -60,8 +60,8 @@ size_t FixedLayoutLength(int32_t type);
 // when the length does not match the layout or the bytes are no value.
 [[nodiscard]] Status DecodeOleDbValue(int32_t type, std::string_view bytes, std::string* param, bool* binary);
 
-// The 16 bytes of a timestamp layout as "YYYY-MM-DD HH:MM:SS"; false when
-// they are no valid timestamp.
+// The 16 bytes of a timestamp layout as "YYYY-MM-DD HH:MM:SS" (into *text
+// unless it is null); false when they are no valid timestamp.
 bool TimestampLayoutText(std::string_view bytes, std::string* text);
 
 }  // namespace kestrum
