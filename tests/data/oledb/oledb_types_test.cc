@@ -116,6 +116,8 @@ TEST(OleDbTypes, FileBytesBecomeParametersOnlyWithTheirLayoutsLength) {
       {kDbTypeCy, B({0x98, 0x3a, 0, 0, 0, 0, 0, 0}), "1.5000"},
       {kDbTypeDbTimestamp, B({0xe8, 0x07, 3, 0, 1, 0, 10, 0, 0, 0, 0, 0, 0x00, 0x65, 0xcd, 0x1d}),
        "2024-03-01 10:00:00.500000000"},
+      // Every field keeps its leading zeros.
+      {kDbTypeDbTimestamp, B({5, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 7, 0, 0, 0}), "0005-01-02 03:04:05.000000007"},
       {kDbTypeDate, B({0, 0, 0, 0, 0, 0, 0, 0}), nullptr},  // an OLE date is not written here
   };
   for (const Case& c : cases) {

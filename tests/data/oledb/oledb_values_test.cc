@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "data/exchange_file_reader.h"
+#include "data/exchange_file_writer.h"
+#include "data/id_set.h"
 #include "data/oledb/oledb_types.h"
 #include "data/replication/repl_node.h"
 #include "data/vo_db_exp.h"
@@ -204,6 +206,126 @@ TEST_F(OleDbValuesTest, AFailedIdWriteIsCode11) {
     EXPECT_NE(e.Text().find("no ids here"), std::string::npos) << e.Text();
   }
   EXPECT_EQ(a_->Scalar("SELECT COUNT(*) FROM guarded WHERE VOREPL_ID IS NULL"), "1");
+}
+
+// Batches of rows travel in the copy text format: texts that mean something
+// there (backslash, tab, line ends, \N, \.), empty against NULL, bytes,
+// fractions of seconds and UTF-8 arrive as sent, inserted and updated.
+TEST_F(OleDbValuesTest, AwkwardValuesArriveUnchangedThroughBatchesInsertedAndUpdated) {
+  const char* const texts[] = {
+      "E'a\\\\b'",   "E'tab\\there'", "E'line\\nbreak'", "E'cr\\rhere\\r\\n'", "E'\\\\N'",  "E'\\\\.'",
+      "'N'",         "''",            "NULL",            "'Grüße 日本'",        "E'\\x01ctl\\x7f'",
+      "E'ends\\\\'", "'\"q\" {a,b}'", "''''",             "E'\\\\x41'",          "' spaced '"};
+  const char* const bytes[] = {"'\\x00'", "'\\x5c4e'", "''", "NULL", "'\\x0a0d09'", "'\\x5c2e0a'"};
+  const char* const times[] = {"'1999-12-31 23:59:58.123456'", "NULL", "'0005-01-02 03:04:05'"};
+  const char* const numbers[] = {"-0.000001", "NULL", "12345678901234.5"};
+  for (TestDatabase* db : {a_.get(), b_.get()})
+    db->Execute("CREATE TABLE vals (k INTEGER PRIMARY KEY, t TEXT, v VARCHAR(30), b BYTEA, ts TIMESTAMP, "
+                "n NUMERIC(20,6), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  // The rows must arrive by one statement each way: a batch that failed and
+  // was applied again row by row would hide a fault of its own road.
+  b_->Execute("CREATE TABLE statements (what TEXT)");
+  b_->Execute("CREATE FUNCTION note() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN INSERT INTO statements VALUES (TG_OP); RETURN NULL; END $$");
+  b_->Execute("CREATE TRIGGER noted AFTER INSERT OR UPDATE ON vals FOR EACH STATEMENT EXECUTE FUNCTION note()");
+  const int rows = static_cast<int>(std::size(texts));
+  for (int k = 0; k < rows; ++k) {
+    const std::string t = texts[k];
+    a_->Execute("INSERT INTO vals VALUES (" + std::to_string(k) + ", " + t + ", " + t + ", " +
+                bytes[k % std::size(bytes)] + ", " + times[k % std::size(times)] + ", " +
+                numbers[k % std::size(numbers)] + ", NULL, " + kUpd + ")");
+  }
+  ReplNode a = Node(*a_, "01");
+  ReplNode b = Node(*b_, "02");
+  a.Select("VALS");
+  b.Select("VALS");
+  const std::string query = "SELECT k, t, v, encode(b, 'hex'), ts::text, n::text, VOREPL_ID FROM vals ORDER BY k";
+  ASSERT_EQ(a.Export(dir_.File("a.dat")), 0) << a.LastError();
+  ASSERT_EQ(b.Import(dir_.File("a.dat")), 0) << b.LastError();
+  EXPECT_EQ(b.inserted, rows);
+  EXPECT_EQ(b_->Query(query), a_->Query(query));
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(*) FROM vals WHERE t = ''"), "1");
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(*) FROM vals WHERE t IS NULL"), "1");
+
+  a_->Execute("UPDATE vals SET t = t || E'\\\\\\t', v = E'\\n' || v, b = b || '\\x5c'::bytea, "
+              "ts = ts + INTERVAL '1 microsecond', VOREPL_UPD = '2024-03-01 11:00:00'");
+  ASSERT_EQ(a.Export(dir_.File("a2.dat"), "2024-03-01 11:00:00"), 0) << a.LastError();
+  ASSERT_EQ(b.Import(dir_.File("a2.dat")), 0) << b.LastError();
+  EXPECT_EQ(b.updated, rows);
+  EXPECT_EQ(b_->Query(query), a_->Query(query));
+  EXPECT_EQ(b_->Scalar("SELECT string_agg(what, ' ') FROM statements"), "INSERT UPDATE");
+}
+
+// A rule of the receiver's table applies to every row of a batch, as it
+// would to an INSERT of each.
+TEST_F(OleDbValuesTest, ARuleOfTheReceiversTableSeesEveryRowOfABatch) {
+  for (TestDatabase* db : {a_.get(), b_.get()})
+    db->Execute("CREATE TABLE ruled (k INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  b_->Execute("CREATE TABLE seen (k INTEGER)");
+  b_->Execute("CREATE RULE noted AS ON INSERT TO ruled DO ALSO INSERT INTO seen VALUES (NEW.k)");
+  a_->Execute(std::string("INSERT INTO ruled SELECT g, NULL, ") + kUpd + " FROM generate_series(1, 300) g");
+  ReplNode a = Node(*a_, "01");
+  ReplNode b = Node(*b_, "02");
+  a.Select("RULED");
+  b.Select("RULED");
+  ASSERT_EQ(a.Export(dir_.File("a.dat")), 0) << a.LastError();
+  ASSERT_EQ(b.Import(dir_.File("a.dat")), 0) << b.LastError();
+  EXPECT_EQ(b.inserted, 300);
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(DISTINCT k) FROM seen"), "300");
+}
+
+// A value the server refuses while a batch is copied (a text that is no
+// UTF-8) fails the batch there: it is undone and applied again row by row,
+// so the error names the row and nothing of the file stays.
+TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
+  auto i4 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto at = [](int hour) {
+    std::string out;
+    for (int v : {2024, 3, 1, hour, 0, 0}) out += std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    return out + std::string(4, '\0');
+  };
+  int sequence = 0;
+  // A file of sender 02 with rows 1..300 of table ITEMS at `hour`, the
+  // name of row `bad` no valid UTF-8.
+  auto write = [&](int hour, int bad) {
+    const std::string path = dir_.File("f" + std::to_string(++sequence) + ".dat");
+    auto writer = ExchangeFileWriter::Create(path);
+    EXPECT_TRUE(writer.ok());
+    EXPECT_TRUE((*writer)->WriteHeader("02", sequence).ok());
+    EXPECT_TRUE((*writer)->BeginSection("ITEMS", {{"K", kDbTypeI4}, {"NAME", kDbTypeStr}, {"VOREPL_ID", kDbTypeI4},
+                                                 {"VOREPL_UPD", kDbTypeDbTimestamp}},
+                                        "2024-03-01 10:00:00")
+                    .ok());
+    CIdSet none;
+    EXPECT_TRUE((*writer)->WriteDeletedIds(none).ok());
+    for (int k = 1; k <= 300; ++k) {
+      const std::string name = k == bad ? "bad \xff\xfe" : "n" + std::to_string(k) + "@" + std::to_string(hour);
+      for (const std::string& v : {i4(k), name + std::string(1, '\0'), i4(k * 100 + 2), at(hour)})
+        EXPECT_TRUE((*writer)->WriteValue(v).ok());
+    }
+    EXPECT_TRUE((*writer)->EndSection().ok());
+    EXPECT_TRUE((*writer)->Close().ok());
+    return path;
+  };
+  b_->Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER UNIQUE, VOREPL_UPD TIMESTAMP)");
+  ReplNode b = Node(*b_, "01");
+  b.Select("ITEMS");
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update ? "update" : "insert");
+    if (update) ASSERT_EQ(b.Import(write(10, 0)), 0) << b.LastError();
+    const auto before = b_->Query("SELECT * FROM items ORDER BY k");
+    try {
+      (void)b.Import(write(11, 137));
+      FAIL() << "no error";
+    } catch (const CvoDBExp& e) {
+      EXPECT_EQ(e.Code(), 14) << e.Text();
+      EXPECT_NE(e.Text().find(std::string("row 137 of the file (VOREPL_ID 13702) cannot be ") +
+                              (update ? "updated" : "inserted")),
+                std::string::npos)
+          << e.Text();
+    }
+    EXPECT_EQ(b_->Query("SELECT * FROM items ORDER BY k"), before);
+  }
 }
 
 }  // namespace
