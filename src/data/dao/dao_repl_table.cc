@@ -40,7 +40,7 @@ CDaoReplTable::CDaoReplTable(CDaoDatabase& database, ReplTransactions& transacti
 CDaoReplTable::~CDaoReplTable() { CloseTable(); }
 
 void CDaoReplTable::CloseTable() {
-  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &delete_, &lookup_, &insert_, &update_, &quick_update_,
+  for (DaoStatement* st : {&query_, &set_id_, &set_ids_, &set_id_range_, &delete_, &lookup_, &insert_, &update_, &quick_update_,
                            &tail_, &range_count_, &range_scan_})
     st->Finalize();
   range_lookup_ = false;
@@ -82,6 +82,7 @@ Result<std::vector<ReplRowKey>> CDaoReplTable::FindRowsWithoutId(const std::stri
   const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
   without_id_ = withoutId;
   set_ids_.Finalize();
+  set_id_range_.Finalize();
   set_ids_rows_ = 0;
   DaoStatement rows;
   if (Status st = rows.Prepare(database_, "SELECT rowid FROM " + sql_name_ + " WHERE " + withoutId);
@@ -114,6 +115,35 @@ Status CDaoReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 
 Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (rows.empty()) return Status::Ok();
+  std::vector<int64_t> rowIds;
+  rowIds.reserve(rows.size());
+  for (const ReplRowKey& row : rows) rowIds.push_back(std::stoll(row.values.at(0).bytes));
+  // Rows added together sit side by side and take a block of ids in their
+  // order: the id follows from the row id.
+  bool stretch = rows.size() > 1;
+  const int64_t step = rows.size() > 1 ? static_cast<int64_t>(ids[1]) - ids[0] : 0;
+  for (size_t r = 1; stretch && r < rows.size(); ++r)
+    stretch = rowIds[r] == rowIds[r - 1] + 1 && static_cast<int64_t>(ids[r]) - ids[r - 1] == step;
+  if (stretch) {
+    if (!set_id_range_.IsPrepared()) {
+      // The id's index would find every row without id for each range: the
+      // row id's range is the way in.
+      const std::string plainId = "+" + id_column_;
+      if (Status st = set_id_range_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ +
+                                                           " = ?1 + (rowid - ?2) * ?4 WHERE rowid BETWEEN ?2 AND ?3 "
+                                                           "AND (" + plainId + " IS NULL OR " + plainId + " = 0)");
+          !st.ok())
+        return Fault("giving ids in table " + table_->name, st);
+    }
+    set_id_range_.Reset();
+    set_id_range_.BindInt(1, ids[0]);
+    set_id_range_.BindInt(2, rowIds.front());
+    set_id_range_.BindInt(3, rowIds.back());
+    set_id_range_.BindInt(4, step);
+    Result<bool> done = set_id_range_.Step();
+    if (!done.ok()) return Fault("giving ids in table " + table_->name, done.status());
+    return Status::Ok();
+  }
   if (set_ids_rows_ != rows.size()) {
     // Each row finds its id among the values by its row id; a CASE would
     // cost a comparison per key for every row.
@@ -129,7 +159,7 @@ Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<cons
   set_ids_.Reset();
   int at = 1;
   for (size_t r = 0; r < rows.size(); ++r) {
-    set_ids_.BindInt(at++, std::stoll(rows[r].values.at(0).bytes));
+    set_ids_.BindInt(at++, rowIds[r]);
     set_ids_.BindInt(at++, ids[r]);
   }
   Result<bool> done = set_ids_.Step();

@@ -69,6 +69,9 @@ class CDaoReplTable final : public CReplTable {
   DaoStatement set_ids_;
   size_t set_ids_rows_ = 0;
   std::string without_id_;  // the condition of a row without id
+  // SetRowIds' statement for rows of one stretch of row ids whose ids step
+  // evenly: one range, no list of values to build and join.
+  DaoStatement set_id_range_;
   // Import: statements of a whole chunk are prepared once per table and
   // run again; a shorter last chunk is prepared on tail_.
   // Runs `head` IN (ids) `rest` for `ids`, chunk by chunk, `each` after each run.
