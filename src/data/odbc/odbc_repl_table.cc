@@ -8,6 +8,7 @@
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
 #include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_row_block.h"
 #include "data/odbc/odbc_row_key.h"
 #include "data/odbc/sql_exception.h"
 #include "data/odbc/sqlite_dialect.h"
@@ -56,6 +57,11 @@ constexpr size_t kPgIdBatchRows = 20000;
 // PostgreSQL: the cursor of an export, and the rows read from it at a time.
 constexpr char kExportCursor[] = "kestrum_export";
 constexpr int kExportFetchRows = 5000;
+// The bounds of a column's buffer in a block of the export, and of a
+// block's buffers together: a wide table gets fewer rows a block.
+constexpr SQLULEN kBlockMinWidth = 64;
+constexpr SQLULEN kBlockMaxWidth = 4096;
+constexpr size_t kBlockBytes = 8 << 20;
 
 // Appends `value` to the array literal `text` as one quoted element: the
 // hex form of bytea for a binary value, else the text, escaped.
@@ -383,14 +389,31 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
       // The PostgreSQL driver holds a query's whole result in memory: read
       // through a cursor of our own, it holds one fetch at a time. Held past
       // the end of a transaction, as the export runs outside one.
-      command_.Prepare("DECLARE " + std::string(kExportCursor) + " NO SCROLL CURSOR WITH HOLD FOR " + select,
+      // Scrollable, so that a block read again another way can be returned
+      // to; a held cursor keeps its whole result on the server anyway.
+      command_.Prepare("DECLARE " + std::string(kExportCursor) + " SCROLL CURSOR WITH HOLD FOR " + select,
                        COdbcStatement::kDriverDefault);
       command_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0,
                              SQL_PARAM_INPUT);
       command_.Execute();
       command_.Close();
       export_cursor_ = true;
-      FetchFromExportCursor();
+      exported_rows_ = 0;
+      query_.Prepare("FETCH FORWARD " + std::to_string(kExportFetchRows) + " FROM " + kExportCursor,
+                     COdbcStatement::kDriverDefault);
+      query_.Execute();
+      if (BindExportBlock()) {
+        block_rows_ = block_.Fetch();
+        if (block_rows_ < 0) query_.ReportError();
+        fetch_rows_ = block_rows_;
+        if (block_rows_ == 0) {
+          block_.Unbind();
+          blocks_ = false;
+          query_.Fetch(false);  // the end: IsEnd() holds
+        }
+      } else {
+        query_.Fetch(true);
+      }
     } else {
       query_.Prepare(select, COdbcStatement::kDriverDefault);
       query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
@@ -416,6 +439,9 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
 Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
   try {
     const int count = changed_columns_;
+    if (count > 0 && blocks_) {
+      if (Status st = StreamExportBlocks(writer); !st.ok()) return st;
+    }
     while (count > 0 && !query_.IsEnd()) {
       for (int c = 0; c < count; ++c) {
         const char* value = query_.GetValue(c);
@@ -426,12 +452,79 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
       query_.Fetch(true);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
     }
-    query_.Close();
     CloseExportCursor();
+    query_.Close();
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+bool COdbcReplTable::BindExportBlock() {
+  blocks_ = false;
+  block_rows_ = 0;
+  const int count = query_.GetColumnCount();
+  std::vector<size_t> widths;
+  std::vector<bool> binary;
+  for (int c = 0; c < count; ++c) {
+    SQLCHAR name[2];
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(query_.Handle(), static_cast<SQLUSMALLINT>(c + 1), name, sizeof name,
+                                      &nameLength, &type, &size, &digits, &nullable)))
+      return false;
+    // Room for the column's declared size in the longest UTF-8 (a time or
+    // a number's text may pass its size by a few bytes); a longer value
+    // sends its block the per-value way.
+    binary.push_back(IsBinaryType(type));
+    const SQLULEN bytes = binary.back() ? size : size * 4 + 1;
+    widths.push_back(std::clamp<SQLULEN>(bytes, kBlockMinWidth, kBlockMaxWidth));
+  }
+  size_t rowBytes = 0;
+  for (size_t w : widths) rowBytes += w;
+  const size_t rows = std::clamp<size_t>(kBlockBytes / std::max<size_t>(rowBytes, 1), 1, kExportFetchRows);
+  blocks_ = count > 0 && block_.Bind(query_.Handle(), widths, binary, rows);
+  return blocks_;
+}
+
+Status COdbcReplTable::StreamExportBlocks(ExchangeFileWriter& writer) {
+  const int count = changed_columns_;
+  while (block_rows_ > 0) {
+    if (block_.Truncated()) {
+      // A value longer than its buffer: this block and the rest come the
+      // per-value way, from the block's first row.
+      block_.Unbind();
+      blocks_ = false;
+      command_.ExecDirect("MOVE ABSOLUTE " + std::to_string(exported_rows_) + " IN " + kExportCursor,
+                          COdbcStatement::kDriverDefault);
+      command_.Close();
+      FetchFromExportCursor();
+      return Status::Ok();
+    }
+    for (long r = 0; r < block_rows_; ++r) {
+      for (int c = 0; c < count; ++c) {
+        const std::optional<std::string_view> value = block_.Value(static_cast<size_t>(r), static_cast<size_t>(c));
+        Status st = value ? writer.WriteValue(*value) : writer.WriteNull();
+        if (!st.ok()) return st;
+      }
+    }
+    exported_rows_ += block_rows_;
+    block_rows_ = block_.Fetch();
+    if (block_rows_ < 0) query_.ReportError();
+    if (block_rows_ == 0) {
+      // This fetch of the cursor is read: a short one was its last.
+      if (fetch_rows_ < kExportFetchRows) break;
+      query_.Execute();
+      fetch_rows_ = 0;
+      block_rows_ = block_.Fetch();
+      if (block_rows_ < 0) query_.ReportError();
+    }
+    fetch_rows_ += block_rows_;
+  }
+  block_.Unbind();
+  blocks_ = false;
+  query_.Fetch(false);  // past the end: IsEnd() holds
+  return Status::Ok();
 }
 
 void COdbcReplTable::FetchFromExportCursor() {
@@ -443,6 +536,8 @@ void COdbcReplTable::FetchFromExportCursor() {
 void COdbcReplTable::CloseExportCursor() {
   if (!export_cursor_) return;
   export_cursor_ = false;
+  block_.Unbind();
+  blocks_ = false;
   query_.Close();
   // Within a transaction that failed the close fails too; its rollback
   // closes the cursor then.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/odbc/odbc_row_block.h"
 #include "data/odbc/odbc_statement.h"
 #include "data/odbc/sqlite_dialect.h"
 #include "data/odbc/odbc_table_info.h"
@@ -93,6 +94,18 @@ class COdbcReplTable final : public CReplTable {
   bool export_cursor_ = false;
   void FetchFromExportCursor();
   void CloseExportCursor();
+  // PostgreSQL: each fetch of the cursor read as one block of bound rows.
+  // Binds query_'s columns: false when the driver refuses (rows then come
+  // value by value).
+  [[nodiscard]] bool BindExportBlock();
+  // Writes the blocks from the current one on; a block with a value longer
+  // than its buffer is read again value by value, with the rest after it.
+  [[nodiscard]] Status StreamExportBlocks(ExchangeFileWriter& writer);
+  OdbcRowBlock block_;
+  bool blocks_ = false;
+  long block_rows_ = 0;      // rows of the block fetched last
+  long fetch_rows_ = 0;      // rows of the cursor's current fetch so far
+  long exported_rows_ = 0;   // rows written before it
   // The bound id parameter of SetRowId; it must stay put until its Execute.
   SQLINTEGER new_id_ = 0;
 

@@ -63,6 +63,61 @@ TEST_P(OdbcReplTableTest, ATableWithoutKeyGetsIdsByRowIdentifierOrIsRefusedByNam
   }
 }
 
+// Rows may be read in blocks: whatever the road, every value reaches the
+// file as the driver gives it value by value (the test's own reads), across
+// several blocks and around a value too long for a block's buffer.
+TEST_P(OdbcReplTableTest, ExportedValuesAreTheDriversOwnAcrossBlocksAndLongValues) {
+  const bool pg = db().kind() == DbKind::kPostgres;
+  auto time = [pg](const std::string& t) { return (pg ? "TIMESTAMP '" : "'") + t + "'"; };
+  db().Execute("CREATE TABLE vals (k INTEGER PRIMARY KEY, t VARCHAR(20), x TEXT, b " + db().BinaryType() +
+               ", n NUMERIC(12,3), d TIMESTAMP, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  const int rows = 12001;
+  db().Execute("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + std::to_string(rows) +
+               ") INSERT INTO vals SELECT i, 'r' || i, NULL, NULL, i * 0.125, " + time("2024-01-02 03:04:05") +
+               ", i * 100 + 7, " + time("2024-03-01 10:00:00") + " FROM s");
+  struct Case {
+    int k;
+    std::string set;
+  };
+  const std::string bytes = pg ? "decode('00ff10', 'hex')" : "X'00FF10'";
+  const std::string longText = pg ? "repeat('é', 3000)" : "replace(hex(zeroblob(3000)), '00', 'é')";
+  const Case cases[] = {
+      {1, "t = '', x = 'Grüße, 東京 🙂', b = " + bytes + ", n = -0.125, d = " + time("2024-02-29 23:59:58.125")},
+      {2, "t = NULL, n = NULL, d = NULL"},
+      {3, "b = " + (pg ? std::string("decode('', 'hex')") : std::string("X''")) + ", x = ''"},
+      {7000, "x = " + longText},
+      {7001, "d = " + time("1999-12-31 23:59:59.5")},
+      {rows, "x = " + longText + ", b = " + bytes},
+  };
+  for (const Case& c : cases) db().Execute("UPDATE vals SET " + c.set + " WHERE k = " + std::to_string(c.k));
+  node_->Select("VALS");
+  const std::string file = dir_.File("vals.dat");
+  ASSERT_EQ(node_->Export(file), 0) << node_->LastError();
+
+  const std::vector<test::DbRow> expected =
+      db().Query("SELECT k, t, x, b, n, d, VOREPL_ID, VOREPL_UPD FROM vals ORDER BY k");
+  Result<std::unique_ptr<ExchangeFileReader>> reader = ExchangeFileReader::Open(file);
+  ASSERT_TRUE(reader.ok()) << reader.status().message();
+  const ExchangeSection* section = (*reader)->FindSection("VALS");
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->columns().size(), 8u);
+  ASSERT_EQ(section->RowCount(), rows);
+  std::vector<bool> seen(rows + 1, false);
+  std::vector<ExchangeValue> row;
+  ExchangeRowCursor cursor = section->Rows();
+  while (cursor.Next(&row)) {
+    ASSERT_TRUE(row[0].has_value());
+    const int k = std::atoi(std::string(*row[0]).c_str());
+    ASSERT_TRUE(k >= 1 && k <= rows && !seen[k]) << "row " << k << " missing its key or sent twice";
+    seen[k] = true;
+    const test::DbRow& want = expected[k - 1];
+    for (size_t c = 0; c < row.size(); ++c) {
+      const std::optional<std::string> got = row[c] ? std::optional<std::string>(std::string(*row[c])) : std::nullopt;
+      ASSERT_EQ(got, want[c]) << "row " << k << ", column " << section->columns()[c].name;
+    }
+  }
+}
+
 TEST_P(OdbcReplTableTest, EnumerateReadsTheColumnsOfATableFromItsOwnSchemaOnly) {
   if (db().kind() != DbKind::kPostgres) GTEST_SKIP() << "the SQLite driver has no schemas";
   // "a_b" read as a pattern also matches "axb"; both hold a table "t".
