@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <unordered_set>
 
 #include "data/date_time_value.h"
@@ -178,7 +179,46 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     query_.Prepare("SELECT " + key_list_ + " FROM " + table_->sql_name() + " WHERE " + WithoutId(),
                    COdbcStatement::kDriverDefault);
     query_.Execute();
-    while (query_.Fetch(true)) {
+    // PostgreSQL: read in blocks; a key too long for its buffer reads them
+    // all again value by value.
+    if (database_.IsPostgres() && BindQueryBlock(std::numeric_limits<size_t>::max())) {
+      bool again = false;
+      std::string missing;
+      for (long n = block_.Fetch(); n != 0 && !again && missing.empty(); n = block_.Fetch()) {
+        if (n < 0) {
+          try {
+            query_.ReportError();
+          } catch (...) {
+            block_.Unbind();
+            throw;
+          }
+        }
+        again = block_.Truncated();
+        for (long r = 0; r < n && !again && missing.empty(); ++r) {
+          ReplRowKey row;
+          for (size_t c = 0; c < key->size(); ++c) {
+            const std::optional<std::string_view> v = block_.Value(static_cast<size_t>(r), c);
+            if (!v) {
+              missing = (*key)[c];
+              break;
+            }
+            row.values.push_back({std::string(*v), block_binary_[c]});
+          }
+          rows.push_back(std::move(row));
+        }
+      }
+      block_.Unbind();
+      if (!missing.empty())
+        return Status::Error("a row of table " + table_->name() + " has no value in its key column " + missing +
+                             ", so it cannot be given an id");
+      if (again) {
+        rows.clear();
+        query_.Execute();
+      } else {
+        query_.Fetch(false);  // past the end: the loop below reads nothing
+      }
+    }
+    while (!query_.IsEnd() && query_.Fetch(true)) {
       ReplRowKey row;
       for (size_t c = 0; c < key->size(); ++c) {
         const char* v = query_.GetValue(static_cast<int>(c));
@@ -463,9 +503,15 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
 bool COdbcReplTable::BindExportBlock() {
   blocks_ = false;
   block_rows_ = 0;
+  blocks_ = BindQueryBlock(kExportFetchRows);
+  return blocks_;
+}
+
+bool COdbcReplTable::BindQueryBlock(size_t most) {
   const int count = query_.GetColumnCount();
   std::vector<size_t> widths;
-  std::vector<bool> binary;
+  std::vector<bool>& binary = block_binary_;
+  binary.clear();
   for (int c = 0; c < count; ++c) {
     SQLCHAR name[2];
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
@@ -482,9 +528,8 @@ bool COdbcReplTable::BindExportBlock() {
   }
   size_t rowBytes = 0;
   for (size_t w : widths) rowBytes += w;
-  const size_t rows = std::clamp<size_t>(kBlockBytes / std::max<size_t>(rowBytes, 1), 1, kExportFetchRows);
-  blocks_ = count > 0 && block_.Bind(query_.Handle(), widths, binary, rows);
-  return blocks_;
+  const size_t rows = std::clamp<size_t>(kBlockBytes / std::max<size_t>(rowBytes, 1), 1, most);
+  return count > 0 && block_.Bind(query_.Handle(), widths, binary, rows);
 }
 
 Status COdbcReplTable::StreamExportBlocks(ExchangeFileWriter& writer) {

@@ -98,6 +98,10 @@ class COdbcReplTable final : public CReplTable {
   // Binds query_'s columns: false when the driver refuses (rows then come
   // value by value).
   [[nodiscard]] bool BindExportBlock();
+  // Binds the columns of the executed query_ to block_ for blocks of at
+  // most `most` rows, fewer for wide rows: false when the driver refuses.
+  [[nodiscard]] bool BindQueryBlock(size_t most);
+  std::vector<bool> block_binary_;  // whether each bound column is binary
   // Writes the blocks from the current one on; a block with a value longer
   // than its buffer is read again value by value, with the rest after it.
   [[nodiscard]] Status StreamExportBlocks(ExchangeFileWriter& writer);
