@@ -86,6 +86,10 @@ class DaoStatement final {
   double ColumnDouble(int c) const { return sqlite3_column_double(st_, c); }
   std::string_view ColumnText(int c) const;
   std::string_view ColumnBlob(int c) const;
+  // Column `c` of the current row, valid until the statement steps on; read
+  // with the value accessors below. A connection serves one thread at a
+  // time (it is opened without its own lock), which is all they need.
+  sqlite3_value* ColumnValue(int c) const { return sqlite3_column_value(st_, c); }
   // Rows changed by the last run.
   int Changes() const { return sqlite3_changes(sqlite3_db_handle(st_)); }
 

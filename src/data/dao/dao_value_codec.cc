@@ -63,11 +63,14 @@ bool DaoTimeToIso(std::string_view dao, std::string* out) {
 
 std::optional<std::string_view> DaoValueText(const DaoStatement& st, int column, int daoType, std::string* scratch) {
   char buffer[64];
-  switch (st.ColumnType(column)) {
+  // One look-up of the column, then its value read directly: each column
+  // call of the statement looks the column up again.
+  sqlite3_value* value = st.ColumnValue(column);
+  switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
       return std::nullopt;
     case SQLITE_INTEGER: {
-      const int64_t v = st.ColumnInt(column);
+      const int64_t v = sqlite3_value_int64(value);
       if (daoType == kDaoBoolean) return std::string_view(v != 0 ? "-1" : "0");
       auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
       scratch->assign(buffer, r.ptr);
@@ -75,14 +78,21 @@ std::optional<std::string_view> DaoValueText(const DaoStatement& st, int column,
     }
     case SQLITE_FLOAT: {
       // The shortest text that reads back to the same double, in no locale.
-      auto r = std::to_chars(buffer, buffer + sizeof buffer, st.ColumnDouble(column));
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(value));
       scratch->assign(buffer, r.ptr);
       return std::string_view(*scratch);
     }
-    case SQLITE_BLOB:
-      return st.ColumnBlob(column);
+    case SQLITE_BLOB: {
+      // The bytes first, then their count, as the conversion rules ask.
+      const void* bytes = sqlite3_value_blob(value);
+      return bytes ? std::string_view(static_cast<const char*>(bytes), sqlite3_value_bytes(value))
+                   : std::string_view();
+    }
     default: {
-      std::string_view text = st.ColumnText(column);
+      const unsigned char* bytes = sqlite3_value_text(value);
+      const std::string_view text =
+          bytes ? std::string_view(reinterpret_cast<const char*>(bytes), sqlite3_value_bytes(value))
+                : std::string_view();
       if (daoType == kDaoDate && IsoToDaoTime(text, scratch)) return std::string_view(*scratch);
       return text;
     }
