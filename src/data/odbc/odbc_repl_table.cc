@@ -32,6 +32,11 @@ constexpr size_t kIdChunk = 500;
 // Rows of one writing statement on SQLite, whose limit of parameters is
 // far above kMaxParameters.
 constexpr size_t kSqliteRows = 100;
+// SQLite: rows given ids by one SetRowIds, and by one of its statements.
+// Setting ids, unlike inserting or updating, gains up to a few thousand
+// rows a statement.
+constexpr size_t kSqliteIdBatchRows = 5000;
+constexpr size_t kSqliteIdRows = 5000;
 
 // The savepoint of a batch: set, returned to, released.
 constexpr const char* kSavepointSql[] = {"SAVEPOINT kestrum_apply", "ROLLBACK TO SAVEPOINT kestrum_apply",
@@ -95,7 +100,7 @@ COdbcReplTable::COdbcReplTable(COdbcDatabase& database, ReplTransactions& transa
 COdbcReplTable::~COdbcReplTable() { CloseTable(); }
 
 std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
-  return {&query_,  &command_, &set_ids_,    &changes_,    &lookup_,       &delete_,       &insert_,       &stage_,
+  return {&query_,  &command_, &set_ids_,    &set_ids_tail_, &set_id_one_, &changes_,    &lookup_,       &delete_,       &insert_,       &stage_,
           &stage_clear_, &update_, &tail_, &insert_one_, &update_one_, &update_moved_, &savepoint_[0], &savepoint_[1],
           &savepoint_[2]};
 }
@@ -107,6 +112,7 @@ void COdbcReplTable::CloseTable() {
   arrays_text_.clear();
   for (COdbcStatement* st : AllStatements()) st->Close();
   set_ids_rows_ = 0;
+  set_ids_tail_rows_ = 0;
   moved_rows_ = 0;
   table_.reset();
   binary_.clear();
@@ -234,9 +240,12 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     // Prepared when the first row gets its id, inside the transaction.
     command_.Close();
     set_ids_.Close();
+    set_ids_tail_.Close();
+    set_id_one_.Close();
     changes_.Close();
     sqlite_ = database_.IsSqlite();
     set_ids_rows_ = 0;
+    set_ids_tail_rows_ = 0;
     set_id_sql_ = "UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE " + keyMatch + WithoutId();
     return rows;
   } catch (const CSQLException& e) {
@@ -245,9 +254,23 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
 }
 
 Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
-  // A batch of one: the statement of batches keeps compiled there.
-  if (sqlite_) return SetRowIds(std::span<const ReplRowKey>(&row, 1), std::span<const int32_t>(&id, 1));
   try {
+    if (sqlite_) {
+      // One row of the batch statement, which the driver keeps compiled.
+      if (set_id_one_.Text().empty())
+        set_id_one_.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, 1, false),
+                            COdbcStatement::kDriverDefault);
+      new_id_ = id;
+      int at = 0;
+      for (const ReplRowKey::Value& v : row.values)
+        set_id_one_.BindParameter(at++, v.binary ? SQL_LONGVARBINARY : SQL_CHAR, v.bytes.data(),
+                                  static_cast<int>(v.bytes.size()), 0, SQL_PARAM_INPUT);
+      set_id_one_.BindParameter(at, SQL_INTEGER, &new_id_, 0, 0, SQL_PARAM_INPUT);
+      set_id_one_.Execute();
+      if (SqliteChangedRows() > 1)
+        return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
+      return Status::Ok();
+    }
     if (command_.Text().empty()) command_.Prepare(set_id_sql_, COdbcStatement::kDriverDefault);
     new_id_ = id;
     command_.BindParameter(0, SQL_INTEGER, &new_id_, 0, 0, SQL_PARAM_INPUT);
@@ -268,7 +291,8 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 }
 
 size_t COdbcReplTable::IdBatchRows() const {
-  return database_.IsPostgres() ? kPgIdBatchRows : kIdBatchRows;
+  if (database_.IsPostgres()) return kPgIdBatchRows;
+  return database_.IsSqlite() ? kSqliteIdBatchRows : kIdBatchRows;
 }
 
 Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
@@ -285,31 +309,26 @@ Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<con
         return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
     }
     if (database_.IsPostgres()) return SetRowIdsByArrays(rows, ids);
+    if (sqlite_) return SqliteSetRowIds(rows, ids);
     if (set_ids_rows_ != rows.size()) {
       std::string match;
       for (size_t c = 0; c < key_columns_.size(); ++c) match += (c ? " AND " : "") + key_columns_[c] + " = ?";
-      if (sqlite_) {
-        // Each row finds its key and id among the values by the key's index.
-        set_ids_.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, rows.size()),
-                         COdbcStatement::kDriverDefault);
-      } else {
-        // One CASE picks each row's id by its key; the WHERE lets the
-        // database find the rows by the key's index. A single key column is
-        // matched by IN, several by one condition per row.
-        std::string cases, where;
-        for (size_t r = 0; r < rows.size(); ++r) {
-          cases += " WHEN " + match + " THEN ?";
-          if (key_columns_.size() == 1) {
-            where += r ? ", ?" : "?";
-          } else {
-            where += (r ? " OR (" : "(") + match + ")";
-          }
+      // One CASE picks each row's id by its key; the WHERE lets the
+      // database find the rows by the key's index. A single key column is
+      // matched by IN, several by one condition per row.
+      std::string cases, where;
+      for (size_t r = 0; r < rows.size(); ++r) {
+        cases += " WHEN " + match + " THEN ?";
+        if (key_columns_.size() == 1) {
+          where += r ? ", ?" : "?";
+        } else {
+          where += (r ? " OR (" : "(") + match + ")";
         }
-        if (key_columns_.size() == 1) where = key_columns_[0] + " IN (" + where + ")";
-        set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = CASE" + cases + " ELSE " +
-                             id_column_ + " END WHERE (" + where + ") AND " + WithoutId(),
-                         COdbcStatement::kDriverDefault);
       }
+      if (key_columns_.size() == 1) where = key_columns_[0] + " IN (" + where + ")";
+      set_ids_.Prepare("UPDATE " + table_->sql_name() + " SET " + id_column_ + " = CASE" + cases + " ELSE " +
+                           id_column_ + " END WHERE (" + where + ") AND " + WithoutId(),
+                       COdbcStatement::kDriverDefault);
       set_ids_rows_ = rows.size();
     }
     new_ids_.assign(ids.begin(), ids.end());
@@ -324,18 +343,50 @@ Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<con
       at = bindKey(at, rows[r]);
       set_ids_.BindParameter(at++, SQL_INTEGER, &new_ids_[r], 0, 0, SQL_PARAM_INPUT);
     }
-    if (!sqlite_)
-      for (const ReplRowKey& row : rows) at = bindKey(at, row);
+    for (const ReplRowKey& row : rows) at = bindKey(at, row);
     set_ids_.Execute();
     // Rows deleted or given an id meanwhile match nothing; more rows than
     // keys means some key is no key.
-    const long changed = sqlite_ ? SqliteChangedRows() : set_ids_.RowCount();
-    if (changed > static_cast<long>(rows.size()))
+    if (set_ids_.RowCount() > static_cast<long>(rows.size()))
       return Status::Error("the key of table " + table_->name() + " (" + key_list_ + ") matches several rows");
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+Status COdbcReplTable::SqliteSetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
+  // Each row finds its key and id among the values by the key's index.
+  const size_t keys = key_columns_.size();
+  const size_t per = SqliteDialect::RowsPerStatement(keys + 1, kSqliteIdRows);
+  new_ids_.assign(ids.begin(), ids.end());
+  for (size_t at = 0; at < rows.size(); at += per) {
+    const size_t n = std::min(per, rows.size() - at);
+    COdbcStatement& st = n == per ? set_ids_ : set_ids_tail_;
+    size_t& prepared = n == per ? set_ids_rows_ : set_ids_tail_rows_;
+    if (prepared != n) {
+      st.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, n, true),
+                 COdbcStatement::kDriverDefault);
+      prepared = n;
+    }
+    // From the last parameter back, as InsertChunks binds.
+    for (size_t r = n; r-- > 0;) {
+      const int first = static_cast<int>(r * (keys + 1));
+      st.BindParameter(first + static_cast<int>(keys), SQL_INTEGER, &new_ids_[at + r], 0, 0, SQL_PARAM_INPUT);
+      const std::vector<ReplRowKey::Value>& values = rows[at + r].values;
+      for (size_t c = keys; c-- > 0;)
+        st.BindParameter(first + static_cast<int>(c), values[c].binary ? SQL_LONGVARBINARY : SQL_CHAR,
+                         values[c].bytes.data(), static_cast<int>(values[c].bytes.size()), 0, SQL_PARAM_INPUT);
+    }
+    st.Execute();
+    // Each key took exactly its row, or some key found several rows or
+    // none (a row deleted or given an id meanwhile): the base then gives
+    // the batch's ids row by row, which tells the two apart.
+    if (SqliteChangedRows() != static_cast<long>(n))
+      return Status::Error("a key of table " + table_->name() + " (" + key_list_ +
+                           ") does not find exactly one row without id");
+  }
+  return Status::Ok();
 }
 
 long COdbcReplTable::SqliteChangedRows() {
@@ -346,6 +397,21 @@ long COdbcReplTable::SqliteChangedRows() {
   const long changed = value != nullptr ? std::strtol(value, nullptr, 10) : -1;
   changes_.CloseCursor();
   return changed;
+}
+
+bool COdbcReplTable::SqliteQuickUpdateAllowed() {
+  const std::string& table = table_->name();
+  const OdbcTableInfo::Column& id = table_->columns()[table_->FindColumn(kReplIdColumn)];
+  query_.Prepare(SqliteDialect::kQuickUpdateAllowed, COdbcStatement::kDriverDefault);
+  for (int p = 0; p < 5; ++p)
+    query_.BindParameter(p, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  query_.BindParameter(5, SQL_CHAR, id.name.data(), static_cast<int>(id.name.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  query_.Fetch(true);
+  const char* allowed = query_.GetValue(0);
+  const bool quick = allowed != nullptr && std::string_view(allowed) == "1";
+  query_.Close();
+  return quick;
 }
 
 Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
@@ -648,6 +714,7 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
       }
       // Nothing would be left to set: every column is kept.
       if (kept_.size() == names.size()) kept_.clear();
+      if (!kept_.empty() && !SqliteQuickUpdateAllowed()) kept_.clear();
       moved_rows_ = 0;
       insert_one_.Prepare(SqliteDialect::InsertRows(table->sql_name(), targets_, 1), COdbcStatement::kDriverDefault);
       update_one_.Prepare(SqliteDialect::UpdateRows(table->sql_name(), targets_, id_column_, 1),

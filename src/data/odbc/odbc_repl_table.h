@@ -61,6 +61,9 @@ class COdbcReplTable final : public CReplTable {
   // PostgreSQL: SetRowIds in one statement, the keys of each key column
   // and the ids each bound as one array.
   [[nodiscard]] Status SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids);
+  // SQLite: SetRowIds in statements of SqliteDialect::SetRowIds, each key
+  // of them finding one row or the batch failing.
+  [[nodiscard]] Status SqliteSetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids);
 
   COdbcDatabase& database_;
   std::optional<OdbcTableInfo> table_;
@@ -75,9 +78,13 @@ class COdbcReplTable final : public CReplTable {
   // The rows of OpenChangedRows stay open on query_ until streamed.
   COdbcStatement query_;
   COdbcStatement command_;
-  // SetRowIds' statement, prepared for batches of set_ids_rows_ rows.
+  // SetRowIds' statement, prepared for batches of set_ids_rows_ rows; on
+  // SQLite a batch's last, shorter statement, and SetRowId's.
   COdbcStatement set_ids_;
   size_t set_ids_rows_ = 0;
+  COdbcStatement set_ids_tail_;
+  size_t set_ids_tail_rows_ = 0;
+  COdbcStatement set_id_one_;
   std::vector<SQLINTEGER> new_ids_;
   // Whether the database is SQLite: its writing statements are then those
   // of SqliteDialect, ids joined from a list of values rather than picked by
@@ -87,6 +94,9 @@ class COdbcReplTable final : public CReplTable {
   COdbcStatement changes_;
   // The rows the last writing statement changed, as SQLite counts them.
   long SqliteChangedRows();
+  // SQLite: whether updates of the resolved table may leave kept_ out of
+  // their SET (SqliteDialect::kQuickUpdateAllowed). Asked once per table.
+  bool SqliteQuickUpdateAllowed();
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
   // PostgreSQL: the changed rows come through a cursor of ours, a fetch

@@ -11,6 +11,7 @@ namespace {
 // still told apart.
 constexpr char kRows[] = "kestrum_v";
 constexpr char kTarget[] = "kestrum_t";
+constexpr char kKeyCount[] = "kestrum_k";
 
 // "WITH kestrum_v(c0, ..., cN) AS (VALUES (?, ...), ...) " for `rows` rows
 // of `width` parameters.
@@ -78,12 +79,23 @@ std::string SqliteDialect::DeleteRows(const std::string& table, const std::strin
 }
 
 std::string SqliteDialect::SetRowIds(const std::string& table, const std::vector<std::string>& keyColumns,
-                                     const std::string& idColumn, size_t rows) {
-  std::string match;
-  for (size_t c = 0; c < keyColumns.size(); ++c) match += std::string(kTarget) + "." + keyColumns[c] + " = " + Value(c) + " AND ";
-  const std::string id = std::string(kTarget) + "." + idColumn;
-  return WithRows(keyColumns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " + idColumn + " = " +
-         Value(keyColumns.size()) + " FROM " + kRows + " WHERE " + match + "(" + id + " IS NULL OR " + id + " = 0)";
+                                     const std::string& idColumn, size_t rows, bool onlyKeysOfOneRow) {
+  // The rows a key finds, as `alias` names the table.
+  auto found = [&](const std::string& alias) {
+    std::string where;
+    for (size_t c = 0; c < keyColumns.size(); ++c) where += alias + "." + keyColumns[c] + " = " + Value(c) + " AND ";
+    const std::string id = alias + "." + idColumn;
+    return where + "(" + id + " IS NULL OR " + id + " = 0)";
+  };
+  std::string text = WithRows(keyColumns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " +
+                     idColumn + " = " + Value(keyColumns.size()) + " FROM " + kRows + " WHERE " + found(kTarget);
+  // Two rows found by one key would both take its id, and a key finding
+  // nothing would hide them from a count of the rows changed: a key counts
+  // its rows first, the statement's rows all read before any is changed.
+  if (onlyKeysOfOneRow)
+    text += std::string(" AND (SELECT COUNT(*) FROM ") + table + " AS " + kKeyCount + " WHERE " + found(kKeyCount) +
+            ") = 1";
+  return text;
 }
 
 }  // namespace kestrum

@@ -40,13 +40,31 @@ class SqliteDialect final {
   static std::string DeleteRows(const std::string& table, const std::string& idColumn, size_t ids);
   // Sets `idColumn` of the row of `table` found by `keyColumns` (quoted),
   // only where it is NULL or 0, for `rows` rows: per row one parameter per
-  // key column, then the id.
+  // key column, then the id. With `onlyKeysOfOneRow`, a key that finds
+  // several such rows (or none) sets nothing, so that fewer rows change
+  // than the statement has keys.
   static std::string SetRowIds(const std::string& table, const std::vector<std::string>& keyColumns,
-                               const std::string& idColumn, size_t rows);
+                               const std::string& idColumn, size_t rows, bool onlyKeysOfOneRow);
   // The number of rows the last INSERT, UPDATE or DELETE of the connection
   // changed: the driver answers 0 to SQLRowCount after a statement that
   // begins with WITH.
   static constexpr const char* kChangedRows = "SELECT changes()";
+  // One row, 1 when an update may leave a table's kept columns out of its
+  // SET (UpdateScope::kKeptEqual), else 0. A trigger may name those columns
+  // (UPDATE OF) and a foreign key acts on its columns being assigned, so
+  // either makes the full statement the one whose effects the table's
+  // owner expects; the split into kept-equal and kept-changed rows counts
+  // rows by id, so the id must be unique. Parameters: the table's name five
+  // times, then the name of its id column.
+  static constexpr const char* kQuickUpdateAllowed =
+      "SELECT NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE) "
+      "AND NOT EXISTS (SELECT 1 FROM sqlite_temp_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE) "
+      "AND NOT EXISTS (SELECT 1 FROM pragma_foreign_key_list(?)) "
+      "AND NOT EXISTS (SELECT 1 FROM sqlite_master s, pragma_foreign_key_list(s.name) f "
+      "WHERE s.type = 'table' AND f.\"table\" = ? COLLATE NOCASE) "
+      "AND EXISTS (SELECT 1 FROM pragma_index_list(?) l WHERE l.\"unique\" = 1 AND l.partial = 0 "
+      "AND (SELECT COUNT(*) FROM pragma_index_info(l.name)) = 1 "
+      "AND (SELECT name FROM pragma_index_info(l.name)) = ? COLLATE NOCASE)";
 };
 
 }  // namespace kestrum

@@ -1,17 +1,23 @@
 // What the ODBC back-end's statements of each database must keep: a key that
 // matches several rows refused while ids are given, updates that change a
-// row's key, values of every kind written and overwritten, and tables too
-// wide for a full statement of rows.
+// row's key, what a user's triggers see of an update, values of every kind
+// written and overwritten, and tables too wide for a full statement of rows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/db_link_info.h"
 #include "data/exchange_file_writer.h"
 #include "data/replication/repl_node.h"
 #include "data/vo_db_exp.h"
+#include "support/odbc_config.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
@@ -88,33 +94,75 @@ class OdbcDialectTest : public test::EachDatabase {
 KESTRUM_ON_EACH_DATABASE(OdbcDialectTest);
 
 // SQLite finds rows without a key of their own by _ROWID_, which a column of
-// that name hides: its value then picks every row that holds it. Whether
-// the rows sharing a value fall into one statement or into two, the export
-// is refused naming the key, and no row keeps an id.
+// that name hides: its value then picks every row that holds it, or that
+// equals it under the column's collation. Whether the rows sharing a value
+// fall into one statement or into two batches, the export is refused
+// naming the key, and no row keeps an id.
 TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
   if (db().kind() != DbKind::kSqlite) GTEST_SKIP() << "a PostgreSQL table without primary key has no row key";
+  const int batch = static_cast<int>(sender_->IdBatchRows());
   struct Case {
     const char* what;
+    const char* type;  // of the column _rowid_
     int rows;
     int twin;  // the row whose _rowid_ value row 1 shares
+    const char* key;  // as the error names it
   };
-  const Case cases[] = {{"two rows alone", 2, 2}, {"in one statement", 250, 50}, {"in two statements", 250, 150}};
-  db().Execute("CREATE TABLE shared (_rowid_ INTEGER, a INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
-  sender_->Select("SHARED");
+  const Case cases[] = {
+      {"two rows alone", "INTEGER", 2, 2, "(\"1\")"},
+      {"in one statement", "INTEGER", 250, 50, "(\"1\")"},
+      {"in two batches", "INTEGER", batch + 100, batch + 50, "(\"1\")"},
+      // The keys differ, so no key is read twice, and the statement's
+      // rows changed equal its keys: each key finds both rows.
+      {"equal ignoring case, two rows alone", "TEXT COLLATE NOCASE", 2, 2, "(\"k1\")"},
+      {"equal ignoring case, in one statement", "TEXT COLLATE NOCASE", 250, 50, "(\"k1\")"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    db().Execute("DELETE FROM shared");
+    db().Execute("DROP TABLE IF EXISTS shared");
+    db().Execute(std::string("CREATE TABLE shared (_rowid_ ") + c.type +
+                 ", a INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+    sender_->Select("SHARED");
+    const bool text = std::string(c.type) != "INTEGER";
     std::string values;
     for (int r = 1; r <= c.rows; ++r) {
-      const int rowid = r == c.twin ? 1 : r;
-      values += (r > 1 ? ", (" : "(") + std::to_string(rowid) + ", " + std::to_string(r) + ", NULL, '" + kT0 + "')";
+      const std::string rowid = r == c.twin ? (text ? "'K1'" : "1") : text ? "'k" + std::to_string(r) + "'"
+                                                                           : std::to_string(r);
+      values += (r > 1 ? ", (" : "(") + rowid + ", " + std::to_string(r) + ", NULL, '" + kT0 + "')";
     }
     db().Execute("INSERT INTO shared VALUES " + values);
     EXPECT_NE(sender_->Export(dir_.File("x.dat")), 0);
     EXPECT_NE(sender_->LastError().find("matches several rows"), std::string::npos) << sender_->LastError();
-    EXPECT_NE(sender_->LastError().find("(\"1\")"), std::string::npos) << sender_->LastError();
+    EXPECT_NE(sender_->LastError().find(c.key), std::string::npos) << sender_->LastError();
     EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM shared WHERE VOREPL_ID IS NOT NULL"), "0");
   }
+}
+
+// Rows whose key has many columns: fewer of them fit one statement, and
+// every row still takes an id of the counter's block, each id once.
+TEST_P(OdbcDialectTest, RowsWithKeysOfManyColumnsTakeTheBlocksIds) {
+  const int rows = static_cast<int>(sender_->IdBatchRows()) + 30;
+  std::string key, columns, select;
+  for (int c = 0; c < 8; ++c) {
+    const std::string name = "k" + std::to_string(c);
+    key += (c ? ", " : "") + name;
+    columns += name + " INTEGER NOT NULL, ";
+  }
+  db().Execute("CREATE TABLE wide_key (" + columns + "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (" + key +
+               "))");
+  sender_->Select("WIDE_KEY");
+  std::string values;
+  for (int r = 1; r <= rows; ++r) {
+    values += r > 1 ? ", (" : "(";
+    // Rows differ in the last key column only.
+    for (int c = 0; c < 8; ++c) values += (c < 7 ? "7" : std::to_string(r)) + ", ";
+    values += std::string("NULL, '") + kT0 + "')";
+  }
+  db().Execute("INSERT INTO wide_key VALUES " + values);
+  ASSERT_EQ(sender_->Export(dir_.File("x.dat")), 0) << sender_->LastError();
+  EXPECT_EQ(db().Scalar("SELECT COUNT(DISTINCT VOREPL_ID) FROM wide_key"), std::to_string(rows));
+  EXPECT_EQ(db().Scalar("SELECT MIN(VOREPL_ID) || ' ' || MAX(VOREPL_ID) FROM wide_key"),
+            "102 " + std::to_string(rows) + "02");
 }
 
 // Rows whose key changes in an update arrive with their new key beside rows
@@ -124,6 +172,8 @@ TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
 TEST_P(OdbcDialectTest, UpdatesThatChangeARowsKeyArriveOrFailNamingTheRow) {
   const std::string collate = db().kind() == DbKind::kSqlite ? " COLLATE NOCASE" : "";
   CreateOnBoth("moved", "(k VARCHAR(20)" + collate + " PRIMARY KEY, n INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  // A unique id lets SQLite's update leave the key out where it keeps its value.
+  target().Execute("CREATE UNIQUE INDEX moved_id ON moved (VOREPL_ID)");
   std::string values;
   for (int r = 1; r <= 250; ++r)
     values += (r > 1 ? ", ('k" : "('k") + std::to_string(r) + "', " + std::to_string(r) + ", NULL, '" + kT0 + "')";
@@ -153,6 +203,80 @@ TEST_P(OdbcDialectTest, UpdatesThatChangeARowsKeyArriveOrFailNamingTheRow) {
     EXPECT_NE(e.Text().find("(VOREPL_ID " + id + ") cannot be updated"), std::string::npos) << e.Text();
   }
   EXPECT_EQ(target().Scalar(std::string("SELECT COUNT(*) FROM moved WHERE VOREPL_UPD > '") + kT1 + "'"), "0");
+}
+
+// SQLite's update leaves the key and VOREPL_ID out of its SET where they
+// keep their values, which a trigger naming them (UPDATE OF) or a foreign
+// key would notice, and which needs a unique id to tell its rows apart.
+// With any of those the full update runs, and every updated row fires the
+// triggers; without, the quick one does. Which statements ran is read from
+// the driver's trace of the receiver's connection.
+TEST_P(OdbcDialectTest, UpdatesFireTriggersOnTheKeyAndIdForEveryRow) {
+  if (db().kind() != DbKind::kSqlite) GTEST_SKIP() << "only SQLite's update leaves columns out";
+  const std::string file = *target().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
+  const std::string trace = dir_.File("trace.log");
+  const std::string traced = "kst_traced_" + std::to_string(getpid());
+  test::OdbcConfig::Get().AddDataSource(
+      traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"FKSupport", "1"}, {"TraceFile", trace}});
+  receiver_ = std::make_unique<ReplNode>(0, CDBLinkInfo(traced, "", ""), "01", dir_.path());
+  target().Execute("CREATE TABLE fired (t VARCHAR(20), k VARCHAR(20))");
+  struct Case {
+    const char* table;
+    const char* receiverOnly;  // %s: the table
+    bool quick;
+  };
+  const Case cases[] = {
+      {"plain", "", true},
+      // The table named in another case than its own.
+      {"on_key", "CREATE TRIGGER on_key_k AFTER UPDATE OF k ON ON_KEY BEGIN INSERT INTO fired VALUES ('on_key', new.k); END",
+       false},
+      {"on_id",
+       "CREATE TRIGGER on_id_id AFTER UPDATE OF VOREPL_ID ON on_id BEGIN INSERT INTO fired VALUES ('on_id', new.k); END",
+       false},
+      {"parent", "CREATE TABLE child (k VARCHAR(20) REFERENCES parent (k) ON UPDATE CASCADE)", false},
+      {"loose_id", "DROP INDEX loose_id_id", false},
+  };
+  const int rows = 250;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string table = c.table;
+    CreateOnBoth(table, "(k VARCHAR(20) PRIMARY KEY, n INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+    target().Execute("CREATE UNIQUE INDEX " + table + "_id ON " + table + " (VOREPL_ID)");
+    if (*c.receiverOnly) target().Execute(c.receiverOnly);
+    std::string values;
+    for (int r = 1; r <= rows; ++r)
+      values += (r > 1 ? ", ('k" : "('k") + std::to_string(r) + "', " + std::to_string(r) + ", NULL, '" + kT0 + "')";
+    db().Execute("INSERT INTO " + table + " VALUES " + values);
+    ASSERT_NO_FATAL_FAILURE(Send());
+    const std::streamoff seen = std::ifstream(trace, std::ios::ate).tellg();
+
+    db().Execute("UPDATE " + table + " SET n = n + 1000, VOREPL_UPD = '" + kT1 + "'");
+    db().Execute("UPDATE " + table + " SET k = 'new7' WHERE k = 'k7'");
+    ASSERT_NO_FATAL_FAILURE(Send());
+    EXPECT_EQ(receiver_->updated, rows);
+    ExpectSame("SELECT k, n, VOREPL_ID, VOREPL_UPD FROM " + table + " ORDER BY VOREPL_ID");
+    const std::string fired = *target().Scalar("SELECT COUNT(*) FROM fired WHERE t = '" + table + "'");
+    EXPECT_EQ(fired, std::string(table == "on_key" || table == "on_id" ? "250" : "0"));
+
+    // The updates of the batch, as the driver compiled them: does one of
+    // them set the rows' other columns without the key?
+    std::ifstream in(trace);
+    in.seekg(seen);
+    std::string line;
+    bool quick = false;
+    int updates = 0;
+    while (std::getline(in, line)) {
+      const size_t update = line.find("UPDATE \"" + table + "\" AS ");
+      if (line.rfind("-- sqlite3_prepare", 0) != 0 || update == std::string::npos) continue;
+      ++updates;
+      const size_t set = line.find(" SET ", update);
+      const std::string assigned = line.substr(set, line.find(" FROM ", set) - set);
+      if (assigned.find("\"k\" =") == std::string::npos) quick = true;
+    }
+    EXPECT_GT(updates, 0);
+    EXPECT_EQ(quick, c.quick);
+  }
+  test::OdbcConfig::Get().RemoveDataSource(traced);
 }
 
 // Values of every kind, NULL and empty text included, arrive in inserts and
