@@ -244,6 +244,7 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     set_id_one_.Close();
     changes_.Close();
     sqlite_ = database_.IsSqlite();
+    sqlite_primary_key_ = sqlite_ && IsSqlitePrimaryKey(key_names_);
     set_ids_rows_ = 0;
     set_ids_tail_rows_ = 0;
     set_id_sql_ = "UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE " + keyMatch + WithoutId();
@@ -365,7 +366,7 @@ Status COdbcReplTable::SqliteSetRowIds(std::span<const ReplRowKey> rows, std::sp
     COdbcStatement& st = n == per ? set_ids_ : set_ids_tail_;
     size_t& prepared = n == per ? set_ids_rows_ : set_ids_tail_rows_;
     if (prepared != n) {
-      st.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, n, true),
+      st.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, n, !sqlite_primary_key_),
                  COdbcStatement::kDriverDefault);
       prepared = n;
     }
@@ -379,10 +380,12 @@ Status COdbcReplTable::SqliteSetRowIds(std::span<const ReplRowKey> rows, std::sp
                          values[c].bytes.data(), static_cast<int>(values[c].bytes.size()), 0, SQL_PARAM_INPUT);
     }
     st.Execute();
-    // Each key took exactly its row, or some key found several rows or
-    // none (a row deleted or given an id meanwhile): the base then gives
-    // the batch's ids row by row, which tells the two apart.
-    if (SqliteChangedRows() != static_cast<long>(n))
+    // A primary key finds one row at most: fewer changed are rows deleted
+    // or given an id meanwhile. Any other key took exactly its row, or
+    // some key found several rows or none: the base then gives the batch's
+    // ids row by row, which tells the two apart.
+    const long changed = SqliteChangedRows();
+    if (sqlite_primary_key_ ? changed > static_cast<long>(n) : changed != static_cast<long>(n))
       return Status::Error("a key of table " + table_->name() + " (" + key_list_ +
                            ") does not find exactly one row without id");
   }
@@ -397,6 +400,20 @@ long COdbcReplTable::SqliteChangedRows() {
   const long changed = value != nullptr ? std::strtol(value, nullptr, 10) : -1;
   changes_.CloseCursor();
   return changed;
+}
+
+bool COdbcReplTable::IsSqlitePrimaryKey(const std::vector<std::string>& columns) {
+  const std::string& table = table_->name();
+  query_.Prepare(SqliteDialect::kPrimaryKey, COdbcStatement::kDriverDefault);
+  query_.BindParameter(0, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  std::vector<std::string> primary;
+  while (query_.Fetch(true))
+    if (const char* name = query_.GetValue(0)) primary.push_back(name);
+  query_.Close();
+  return primary.size() == columns.size() &&
+         std::equal(primary.begin(), primary.end(), columns.begin(),
+                    [](const std::string& a, const std::string& b) { return SameNameAnyCase(a, b); });
 }
 
 bool COdbcReplTable::SqliteQuickUpdateAllowed() {

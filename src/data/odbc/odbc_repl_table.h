@@ -97,6 +97,11 @@ class COdbcReplTable final : public CReplTable {
   // SQLite: whether updates of the resolved table may leave kept_ out of
   // their SET (SqliteDialect::kQuickUpdateAllowed). Asked once per table.
   bool SqliteQuickUpdateAllowed();
+  // SQLite: whether `columns` are the resolved table's primary key, in its
+  // order: such a key finds one row at most, which SetRowIds then need
+  // not count (a hidden _ROWID_ or a key the driver picked may find more).
+  bool IsSqlitePrimaryKey(const std::vector<std::string>& columns);
+  bool sqlite_primary_key_ = false;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
   // PostgreSQL: the changed rows come through a cursor of ours, a fetch

@@ -49,6 +49,9 @@ class SqliteDialect final {
   // changed: the driver answers 0 to SQLRowCount after a statement that
   // begins with WITH.
   static constexpr const char* kChangedRows = "SELECT changes()";
+  // The primary key columns of the table named by the parameter, in the
+  // key's order.
+  static constexpr const char* kPrimaryKey = "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk";
   // One row, 1 when an update may leave a table's kept columns out of its
   // SET (UpdateScope::kKeptEqual), else 0. A trigger may name those columns
   // (UPDATE OF) and a foreign key acts on its columns being assigned, so

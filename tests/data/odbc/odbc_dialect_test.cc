@@ -97,7 +97,8 @@ KESTRUM_ON_EACH_DATABASE(OdbcDialectTest);
 // that name hides: its value then picks every row that holds it, or that
 // equals it under the column's collation. Whether the rows sharing a value
 // fall into one statement or into two batches, the export is refused
-// naming the key, and no row keeps an id.
+// naming the key, and no row keeps an id; rows whose values all differ
+// take their ids.
 TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
   if (db().kind() != DbKind::kSqlite) GTEST_SKIP() << "a PostgreSQL table without primary key has no row key";
   const int batch = static_cast<int>(sender_->IdBatchRows());
@@ -105,10 +106,12 @@ TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
     const char* what;
     const char* type;  // of the column _rowid_
     int rows;
-    int twin;  // the row whose _rowid_ value row 1 shares
-    const char* key;  // as the error names it
+    int twin;  // the row whose _rowid_ value row 1 shares, 0 for none
+    const char* key;  // as the error names it; null: no error
   };
   const Case cases[] = {
+      {"no value shared", "INTEGER", 250, 0, nullptr},
+      {"no value shared ignoring case", "TEXT COLLATE NOCASE", 250, 0, nullptr},
       {"two rows alone", "INTEGER", 2, 2, "(\"1\")"},
       {"in one statement", "INTEGER", 250, 50, "(\"1\")"},
       {"in two batches", "INTEGER", batch + 100, batch + 50, "(\"1\")"},
@@ -131,6 +134,11 @@ TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
       values += (r > 1 ? ", (" : "(") + rowid + ", " + std::to_string(r) + ", NULL, '" + kT0 + "')";
     }
     db().Execute("INSERT INTO shared VALUES " + values);
+    if (c.key == nullptr) {
+      EXPECT_EQ(sender_->Export(dir_.File("x.dat")), 0) << sender_->LastError();
+      EXPECT_EQ(db().Scalar("SELECT COUNT(DISTINCT VOREPL_ID) FROM shared"), std::to_string(c.rows));
+      continue;
+    }
     EXPECT_NE(sender_->Export(dir_.File("x.dat")), 0);
     EXPECT_NE(sender_->LastError().find("matches several rows"), std::string::npos) << sender_->LastError();
     EXPECT_NE(sender_->LastError().find(c.key), std::string::npos) << sender_->LastError();
