@@ -455,38 +455,52 @@ Status COleDbReplTable::BatchParams(const std::vector<ApplyRow>& rows, std::vect
   return Status::Ok();
 }
 
-Status COleDbReplTable::CopyText(const std::vector<ApplyRow>& rows, bool withIds) {
+Status COleDbReplTable::CopyRows(const std::string& sql, const std::vector<ApplyRow>& rows, bool withIds,
+                                 const std::string& what) {
+  // The rows go to the server a piece at a time as they are written: it
+  // reads one piece while the next is made.
+  constexpr size_t kPieceBytes = 64 * 1024;
+  if (Status st = session_.BeginCopy(sql); !st.ok()) return Fault(what, st.message());
   copy_.clear();
   std::vector<OleDbParam> row;
+  Status sent = Status::Ok();
   for (const ApplyRow& r : rows) {
-    if (Status st = RowParams(r.values, &row); !st.ok()) return st;
+    if (Status st = RowParams(r.values, &row); !st.ok()) {
+      // The copy fails, and the rows sent with it are dropped.
+      (void)session_.EndCopy("a row of the exchange file was refused");
+      return st;
+    }
     if (withIds) copy_ += std::to_string(r.id);
     for (size_t c = 0; c < row.size(); ++c) {
       if (withIds || c > 0) copy_ += '\t';
       AppendPgCopyField(row[c].value, row[c].binary, &copy_);
     }
     copy_ += '\n';
+    if (copy_.size() >= kPieceBytes) {
+      sent = session_.CopyData(copy_);
+      copy_.clear();
+      if (!sent.ok()) break;
+    }
   }
+  if (sent.ok()) sent = session_.CopyData(copy_);
+  const Status ended = session_.EndCopy(sent.ok() ? nullptr : "the rows could not be sent");
+  if (!sent.ok()) return Fault(what, sent.message());
+  if (!ended.ok()) return Fault(what, ended.message());
   return Status::Ok();
 }
 
 Status COleDbReplTable::StageRows(const std::vector<ApplyRow>& rows) {
-  if (Status st = CopyText(rows, true); !st.ok()) return st;
   const std::string what = "ADO error in TableToFileEx: staging rows of table " + table_->name();
   if (Result<PgResult> emptied = session_.Run(std::string("TRUNCATE ") + kStage); !emptied.ok())
     return Fault(what, emptied.status().message());
-  if (Status st = session_.CopyIn(std::string("COPY ") + kStage + " FROM STDIN", copy_); !st.ok())
-    return Fault(what, st.message());
-  return Status::Ok();
+  return CopyRows(std::string("COPY ") + kStage + " FROM STDIN", rows, true, what);
 }
 
 Status COleDbReplTable::InsertRows(const std::vector<ApplyRow>& rows) {
   if (rows.empty()) return Status::Ok();
   if (rows.size() > 1 && !copy_insert_.empty()) {
-    if (Status st = CopyText(rows, false); !st.ok()) return st;
-    if (Status st = session_.CopyIn(copy_insert_, copy_); !st.ok())
-      return Fault("ADO error in TableToFileEx: inserting rows into table " + table_->name(), st.message());
-    return Status::Ok();
+    return CopyRows(copy_insert_, rows, false,
+                    "ADO error in TableToFileEx: inserting rows into table " + table_->name());
   }
   if (rows.size() > 1 && !insert_staged_.empty()) {
     if (Status st = StageRows(rows); !st.ok()) return st;

@@ -49,8 +49,9 @@ class COleDbReplTable final : public CReplTable {
  private:
   // The parameters of a batch: its ids and one text array per column.
   Status BatchParams(const std::vector<ApplyRow>& rows, std::vector<OleDbParam>* params) const;
-  // `rows` in the copy format into copy_, each led by its id if `withIds`.
-  Status CopyText(const std::vector<ApplyRow>& rows, bool withIds);
+  // Runs `sql`, a COPY ... FROM STDIN, with `rows` in the copy format,
+  // each led by its id if `withIds`; a failure of the database says `what`.
+  Status CopyRows(const std::string& sql, const std::vector<ApplyRow>& rows, bool withIds, const std::string& what);
   // Empties the staging table and copies `rows` into it.
   Status StageRows(const std::vector<ApplyRow>& rows);
   // Creates the staging table of the section's columns, or reuses none.
@@ -86,7 +87,7 @@ class COleDbReplTable final : public CReplTable {
   // INSERT does; empty where it would not.
   std::string copy_insert_;
   bool stage_exists_ = false;
-  std::string copy_;  // the batch in the copy format
+  std::string copy_;  // the rows of a batch not yet sent, in the copy format
   OleDbRowset rows_;
   bool row_ready_ = false;  // rows_ stands on a row not yet streamed
   std::string value_;

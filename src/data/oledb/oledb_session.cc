@@ -147,24 +147,28 @@ Result<PgResult> OleDbSession::RunPrepared(const std::string& name, const std::v
   return r;
 }
 
-Status OleDbSession::CopyIn(const std::string& sql, std::string_view data) {
+Status OleDbSession::BeginCopy(const std::string& sql) {
   if (conn_ == nullptr) return Status::Error("not connected");
   PgResult start(PQexec(conn_, sql.c_str()));
-  if (start == nullptr || PQresultStatus(start.get()) != PGRES_COPY_IN) {
-    Status st = CheckResult(conn_, start.get());
-    return st.ok() ? Status::Error("the server did not start the copy") : st;
-  }
-  // Sent in pieces so that no single call asks for a buffer of the whole batch.
+  if (start != nullptr && PQresultStatus(start.get()) == PGRES_COPY_IN) return Status::Ok();
+  Status st = CheckResult(conn_, start.get());
+  return st.ok() ? Status::Error("the server did not start the copy") : st;
+}
+
+Status OleDbSession::CopyData(std::string_view data) {
+  if (conn_ == nullptr) return Status::Error("not connected");
+  // In pieces, as the client library takes an int length.
   constexpr size_t kPiece = 1 << 20;
-  Status sent = Status::Ok();
-  for (size_t at = 0; at < data.size() && sent.ok(); at += kPiece) {
+  for (size_t at = 0; at < data.size(); at += kPiece) {
     const size_t n = std::min(kPiece, data.size() - at);
-    if (PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) != 1) sent = Status::Error(ErrorText());
+    if (PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) != 1) return Status::Error(ErrorText());
   }
-  // A copy that could not be sent whole is ended as failed, so the server
-  // keeps none of it.
-  if (PQputCopyEnd(conn_, sent.ok() ? nullptr : "the rows could not be sent") != 1 && sent.ok())
-    sent = Status::Error(ErrorText());
+  return Status::Ok();
+}
+
+Status OleDbSession::EndCopy(const char* failure) {
+  if (conn_ == nullptr) return Status::Error("not connected");
+  Status sent = PQputCopyEnd(conn_, failure) == 1 ? Status::Ok() : Status::Error(ErrorText());
   // Every result is read, so that the connection is ready for the next
   // statement; the first failure is the one answered.
   Status done = Status::Ok();

@@ -53,10 +53,15 @@ class OleDbSession final {
   [[nodiscard]] Result<std::string> Prepare(const std::string& sql);
   // Runs prepared statement `name` and answers its whole result.
   [[nodiscard]] Result<PgResult> RunPrepared(const std::string& name, const std::vector<OleDbParam>& params);
-  // Runs `sql`, a COPY ... FROM STDIN, and sends it `data` in the COPY
-  // text format: a batch's rows in one pass, without per-row statements.
-  // A failure carries the server's reason; the connection is ready again.
-  [[nodiscard]] Status CopyIn(const std::string& sql, std::string_view data);
+  // A COPY ... FROM STDIN: a batch's rows in one pass, without per-row
+  // statements. BeginCopy runs `sql`; CopyData sends the next piece of
+  // rows in the copy text format while the server reads the earlier ones;
+  // EndCopy ends it, as failed with `failure` unless that is null, and
+  // answers the server's verdict. After a failed BeginCopy nothing else is
+  // due; after a failed CopyData, EndCopy still is.
+  [[nodiscard]] Status BeginCopy(const std::string& sql);
+  [[nodiscard]] Status CopyData(std::string_view data);
+  [[nodiscard]] Status EndCopy(const char* failure = nullptr);
   // Forgets prepared statement `name`; nothing when it fails.
   void Unprepare(const std::string& name);
 

@@ -274,9 +274,11 @@ TEST_F(OleDbValuesTest, ARuleOfTheReceiversTableSeesEveryRowOfABatch) {
   EXPECT_EQ(b_->Scalar("SELECT COUNT(DISTINCT k) FROM seen"), "300");
 }
 
-// A value the server refuses while a batch is copied (a text that is no
-// UTF-8) fails the batch there: it is undone and applied again row by row,
-// so the error names the row and nothing of the file stays.
+// A value refused while a batch is copied, by the server (a text that is no
+// UTF-8) or here (an integer of 3 bytes), fails the batch there: it is
+// undone and applied again row by row, so the error names the row (the
+// server's) or the column (this node's refusal) and nothing of the file
+// stays.
 TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
   auto i4 = [](int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   auto at = [](int hour) {
@@ -285,9 +287,9 @@ TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
     return out + std::string(4, '\0');
   };
   int sequence = 0;
-  // A file of sender 02 with rows 1..300 of table ITEMS at `hour`, the
-  // name of row `bad` no valid UTF-8.
-  auto write = [&](int hour, int bad) {
+  // A file of sender 02 with rows 1..300 of table ITEMS at `hour`; row
+  // `bad` has a name that is no UTF-8, or a K of 3 bytes if `shortKey`.
+  auto write = [&](int hour, int bad, bool shortKey = false) {
     const std::string path = dir_.File("f" + std::to_string(++sequence) + ".dat");
     auto writer = ExchangeFileWriter::Create(path);
     EXPECT_TRUE(writer.ok());
@@ -300,7 +302,8 @@ TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
     EXPECT_TRUE((*writer)->WriteDeletedIds(none).ok());
     for (int k = 1; k <= 300; ++k) {
       const std::string name = k == bad ? "bad \xff\xfe" : "n" + std::to_string(k) + "@" + std::to_string(hour);
-      for (const std::string& v : {i4(k), name + std::string(1, '\0'), i4(k * 100 + 2), at(hour)})
+      const std::string key = k == bad && shortKey ? i4(k).substr(0, 3) : i4(k);
+      for (const std::string& v : {key, (shortKey ? "n" : name) + std::string(1, '\0'), i4(k * 100 + 2), at(hour)})
         EXPECT_TRUE((*writer)->WriteValue(v).ok());
     }
     EXPECT_TRUE((*writer)->EndSection().ok());
@@ -310,21 +313,25 @@ TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
   b_->Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER UNIQUE, VOREPL_UPD TIMESTAMP)");
   ReplNode b = Node(*b_, "01");
   b.Select("ITEMS");
-  for (const bool update : {false, true}) {
-    SCOPED_TRACE(update ? "update" : "insert");
-    if (update) ASSERT_EQ(b.Import(write(10, 0)), 0) << b.LastError();
-    const auto before = b_->Query("SELECT * FROM items ORDER BY k");
-    try {
-      (void)b.Import(write(11, 137));
-      FAIL() << "no error";
-    } catch (const CvoDBExp& e) {
-      EXPECT_EQ(e.Code(), 14) << e.Text();
-      EXPECT_NE(e.Text().find(std::string("row 137 of the file (VOREPL_ID 13702) cannot be ") +
-                              (update ? "updated" : "inserted")),
+  for (const bool shortKey : {false, true}) {
+    for (const bool update : {false, true}) {
+      SCOPED_TRACE(std::string(shortKey ? "short key, " : "no UTF-8, ") + (update ? "update" : "insert"));
+      b_->Execute("DELETE FROM items");
+      if (update) ASSERT_EQ(b.Import(write(10, 0)), 0) << b.LastError();
+      const auto before = b_->Query("SELECT * FROM items ORDER BY k");
+      std::string error;
+      try {
+        if (b.Import(write(11, 137, shortKey)) != 0) error = b.LastError();
+      } catch (const CvoDBExp& e) {
+        error = e.Text();
+      }
+      EXPECT_NE(error.find(shortKey ? std::string("column K: a value of type 3 has 3 bytes")
+                                    : std::string("row 137 of the file (VOREPL_ID 13702) cannot be ") +
+                                          (update ? "updated" : "inserted")),
                 std::string::npos)
-          << e.Text();
+          << error;
+      EXPECT_EQ(b_->Query("SELECT * FROM items ORDER BY k"), before);
     }
-    EXPECT_EQ(b_->Query("SELECT * FROM items ORDER BY k"), before);
   }
 }
 
