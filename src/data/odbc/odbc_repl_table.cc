@@ -63,6 +63,8 @@ constexpr size_t kPgIdBatchRows = 20000;
 // PostgreSQL: the cursor of an export, and the rows read from it at a time.
 constexpr char kExportCursor[] = "kestrum_export";
 constexpr int kExportFetchRows = 5000;
+// PostgreSQL: the ids read at a time by CollectIds.
+constexpr size_t kIdBlockRows = 5000;
 // The bounds of a column's buffer in a block of the export, and of a
 // block's buffers together: a wide table gets fewer rows a block.
 constexpr SQLULEN kBlockMinWidth = 64;
@@ -140,6 +142,7 @@ Status COdbcReplTable::CollectIds(const std::string& name, CIdSet* ids) {
     if (!table.ok()) return table.status();
     query_.Prepare("SELECT " + id_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_ + " IS NOT NULL",
                    COdbcStatement::kDriverDefault);
+    if (database_.IsPostgres() && CollectIdBlocks(ids)) return Status::Ok();
     SQLINTEGER id = 0;
     query_.BindColumn(0, SQL_C_SLONG, &id, sizeof id);
     query_.Execute();
@@ -150,6 +153,51 @@ Status COdbcReplTable::CollectIds(const std::string& name, CIdSet* ids) {
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+bool COdbcReplTable::CollectIdBlocks(CIdSet* ids) {
+  // Bound for blocks of rows: one driver call per block, not per id.
+  const SQLHSTMT h = query_.Handle();
+  std::vector<SQLINTEGER> values(kIdBlockRows);
+  std::vector<SQLLEN> lengths(kIdBlockRows);
+  std::vector<SQLUSMALLINT> status(kIdBlockRows);
+  SQLULEN fetched = 0;
+  auto unbind = [h] {
+    SQLFreeStmt(h, SQL_UNBIND);
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  };
+  SQLULEN granted = 0;
+  if (!SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kIdBlockRows), 0)) ||
+      !SQL_SUCCEEDED(SQLGetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) || granted != kIdBlockRows ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)) ||
+      !SQL_SUCCEEDED(SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)) ||
+      !SQL_SUCCEEDED(SQLBindCol(h, 1, SQL_C_SLONG, values.data(), sizeof(SQLINTEGER), lengths.data()))) {
+    unbind();
+    return false;
+  }
+  try {
+    query_.Execute();
+    for (;;) {
+      const SQLRETURN rc = SQLFetch(h);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) query_.ReportError();
+      for (SQLULEN r = 0; r < fetched; ++r) {
+        // A value that does not convert fails the read, as it does row by row.
+        if (status[r] == SQL_ROW_ERROR) query_.ReportError();
+        // The set refuses 0: it marks a row that has no id yet.
+        if (lengths[r] != SQL_NULL_DATA) ids->Add(values[r]);
+      }
+    }
+  } catch (...) {
+    unbind();
+    query_.Close();
+    throw;
+  }
+  unbind();
+  query_.Close();
+  return true;
 }
 
 std::optional<std::string> COdbcReplTable::CountRowsWithoutId() {

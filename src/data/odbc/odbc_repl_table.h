@@ -53,6 +53,9 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] Result<const OdbcTableInfo*> Resolve(const std::string& name);
   // SQL for "the row has no id yet", on the resolved table.
   std::string WithoutId() const;
+  // PostgreSQL: CollectIds on the prepared query_, its ids read in blocks.
+  // False, with nothing read, when the driver refuses blocks.
+  [[nodiscard]] bool CollectIdBlocks(CIdSet* ids);
   // The number of rows without id as the driver gives it (nullopt: NULL).
   std::optional<std::string> CountRowsWithoutId();
   // PostgreSQL: the server's type of each column of the resolved table by
