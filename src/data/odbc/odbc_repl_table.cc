@@ -292,7 +292,7 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
     set_id_one_.Close();
     changes_.Close();
     sqlite_ = database_.IsSqlite();
-    sqlite_primary_key_ = sqlite_ && IsSqlitePrimaryKey(key_names_);
+    sqlite_unique_key_ = sqlite_ && IsSqliteUniqueKey(key_names_);
     set_ids_rows_ = 0;
     set_ids_tail_rows_ = 0;
     set_id_sql_ = "UPDATE " + table_->sql_name() + " SET " + id_column_ + " = ? WHERE " + keyMatch + WithoutId();
@@ -414,7 +414,7 @@ Status COdbcReplTable::SqliteSetRowIds(std::span<const ReplRowKey> rows, std::sp
     COdbcStatement& st = n == per ? set_ids_ : set_ids_tail_;
     size_t& prepared = n == per ? set_ids_rows_ : set_ids_tail_rows_;
     if (prepared != n) {
-      st.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, n, !sqlite_primary_key_),
+      st.Prepare(SqliteDialect::SetRowIds(table_->sql_name(), key_columns_, id_column_, n, !sqlite_unique_key_),
                  COdbcStatement::kDriverDefault);
       prepared = n;
     }
@@ -428,12 +428,12 @@ Status COdbcReplTable::SqliteSetRowIds(std::span<const ReplRowKey> rows, std::sp
                          values[c].bytes.data(), static_cast<int>(values[c].bytes.size()), 0, SQL_PARAM_INPUT);
     }
     st.Execute();
-    // A primary key finds one row at most: fewer changed are rows deleted
-    // or given an id meanwhile. Any other key took exactly its row, or
+    // A primary key or the row address finds one row at most: fewer
+    // changed are rows deleted or given an id meanwhile. Any other key took exactly its row, or
     // some key found several rows or none: the base then gives the batch's
     // ids row by row, which tells the two apart.
     const long changed = SqliteChangedRows();
-    if (sqlite_primary_key_ ? changed > static_cast<long>(n) : changed != static_cast<long>(n))
+    if (sqlite_unique_key_ ? changed > static_cast<long>(n) : changed != static_cast<long>(n))
       return Status::Error("a key of table " + table_->name() + " (" + key_list_ +
                            ") does not find exactly one row without id");
   }
@@ -450,7 +450,10 @@ long COdbcReplTable::SqliteChangedRows() {
   return changed;
 }
 
-bool COdbcReplTable::IsSqlitePrimaryKey(const std::vector<std::string>& columns) {
+bool COdbcReplTable::IsSqliteUniqueKey(const std::vector<std::string>& columns) {
+  // The row address, unless a column of its name hides it.
+  if (columns.size() == 1 && SameNameAnyCase(columns[0], "_ROWID_") && table_->FindColumn("_ROWID_") < 0)
+    return true;
   const std::string& table = table_->name();
   query_.Prepare(SqliteDialect::kPrimaryKey, COdbcStatement::kDriverDefault);
   query_.BindParameter(0, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);

@@ -100,11 +100,12 @@ class COdbcReplTable final : public CReplTable {
   // SQLite: whether updates of the resolved table may leave kept_ out of
   // their SET (SqliteDialect::kQuickUpdateAllowed). Asked once per table.
   bool SqliteQuickUpdateAllowed();
-  // SQLite: whether `columns` are the resolved table's primary key, in its
-  // order: such a key finds one row at most, which SetRowIds then need
-  // not count (a hidden _ROWID_ or a key the driver picked may find more).
-  bool IsSqlitePrimaryKey(const std::vector<std::string>& columns);
-  bool sqlite_primary_key_ = false;
+  // SQLite: whether `columns` find one row at most: the resolved table's
+  // primary key in its order, or its row address (_ROWID_ where no column
+  // of that name hides it). SetRowIds need not count the rows of such a
+  // key; a hidden _ROWID_ or another key the driver picked may find more.
+  bool IsSqliteUniqueKey(const std::vector<std::string>& columns);
+  bool sqlite_unique_key_ = false;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
   // PostgreSQL: the changed rows come through a cursor of ours, a fetch

@@ -104,12 +104,13 @@ TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
   const int batch = static_cast<int>(sender_->IdBatchRows());
   struct Case {
     const char* what;
-    const char* type;  // of the column _rowid_
+    const char* type;  // of the column _rowid_; null: no such column
     int rows;
     int twin;  // the row whose _rowid_ value row 1 shares, 0 for none
     const char* key;  // as the error names it; null: no error
   };
   const Case cases[] = {
+      {"the row address itself", nullptr, 250, 0, nullptr},
       {"no value shared", "INTEGER", 250, 0, nullptr},
       {"no value shared ignoring case", "TEXT COLLATE NOCASE", 250, 0, nullptr},
       {"two rows alone", "INTEGER", 2, 2, "(\"1\")"},
@@ -123,15 +124,15 @@ TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     db().Execute("DROP TABLE IF EXISTS shared");
-    db().Execute(std::string("CREATE TABLE shared (_rowid_ ") + c.type +
-                 ", a INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+    db().Execute(std::string("CREATE TABLE shared (") + (c.type ? std::string("_rowid_ ") + c.type + ", " : "") +
+                 "a INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
     sender_->Select("SHARED");
-    const bool text = std::string(c.type) != "INTEGER";
+    const bool text = c.type && std::string(c.type) != "INTEGER";
     std::string values;
     for (int r = 1; r <= c.rows; ++r) {
       const std::string rowid = r == c.twin ? (text ? "'K1'" : "1") : text ? "'k" + std::to_string(r) + "'"
                                                                            : std::to_string(r);
-      values += (r > 1 ? ", (" : "(") + rowid + ", " + std::to_string(r) + ", NULL, '" + kT0 + "')";
+      values += (r > 1 ? ", (" : "(") + (c.type ? rowid + ", " : "") + std::to_string(r) + ", NULL, '" + kT0 + "')";
     }
     db().Execute("INSERT INTO shared VALUES " + values);
     if (c.key == nullptr) {
