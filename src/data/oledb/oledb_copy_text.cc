@@ -2,7 +2,7 @@
 
 namespace kestrum {
 
-void AppendPgCopyField(const std::optional<std::string>& value, bool binary, std::string* out) {
+void AppendPgCopyField(std::optional<std::string_view> value, bool binary, std::string* out) {
   if (!value) {
     *out += "\\N";
     return;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrum {
 
@@ -12,6 +13,6 @@ namespace kestrum {
 // backslash, tab, newline and carriage return escaped; `binary` bytes go in
 // the hex form that bytea reads, its backslash escaped in turn. The caller
 // separates fields by a tab and ends a row by a newline.
-void AppendPgCopyField(const std::optional<std::string>& value, bool binary, std::string* out);
+void AppendPgCopyField(std::optional<std::string_view> value, bool binary, std::string* out);
 
 }  // namespace kestrum

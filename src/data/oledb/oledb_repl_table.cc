@@ -397,6 +397,11 @@ std::string COleDbReplTable::FileTimeText(std::string_view value) const {
   return TimestampLayoutText(value, &text) ? text : std::string();
 }
 
+Status COleDbReplTable::Refused(size_t column, const Status& why) const {
+  return Status::Error("a row of the exchange file cannot be written into table " + table_->name() + ": column " +
+                       import_names_[column] + ": " + why.message() + "; table " + table_->name() + " is refused");
+}
+
 Status COleDbReplTable::RowParams(const std::vector<ExchangeValue>& row, std::vector<OleDbParam>* params) const {
   params->clear();
   for (size_t i = 0; i < import_types_.size(); ++i) {
@@ -407,9 +412,7 @@ Status COleDbReplTable::RowParams(const std::vector<ExchangeValue>& row, std::ve
     OleDbParam p;
     p.value.emplace();
     if (Status st = DecodeOleDbValue(import_types_[i], *row[i], &*p.value, &p.binary); !st.ok())
-      return Status::Error("a row of the exchange file cannot be written into table " + table_->name() +
-                           ": column " + import_names_[i] + ": " + st.message() + "; table " + table_->name() +
-                           " is refused");
+      return Refused(i, st);
     params->push_back(std::move(p));
   }
   return Status::Ok();
@@ -462,18 +465,25 @@ Status COleDbReplTable::CopyRows(const std::string& sql, const std::vector<Apply
   constexpr size_t kPieceBytes = 64 * 1024;
   if (Status st = session_.BeginCopy(sql); !st.ok()) return Fault(what, st.message());
   copy_.clear();
-  std::vector<OleDbParam> row;
   Status sent = Status::Ok();
   for (const ApplyRow& r : rows) {
-    if (Status st = RowParams(r.values, &row); !st.ok()) {
-      // The copy fails, and the rows sent with it are dropped.
-      (void)session_.EndCopy("a row of the exchange file was refused");
-      return st;
-    }
     if (withIds) copy_ += std::to_string(r.id);
-    for (size_t c = 0; c < row.size(); ++c) {
+    // Each value is decoded into one reused buffer and escaped into the
+    // piece: no row makes parameters of its own.
+    for (size_t c = 0; c < import_types_.size(); ++c) {
       if (withIds || c > 0) copy_ += '\t';
-      AppendPgCopyField(row[c].value, row[c].binary, &copy_);
+      const ExchangeValue& v = r.values[c];
+      if (!v) {
+        AppendPgCopyField(std::nullopt, false, &copy_);
+        continue;
+      }
+      bool binary = false;
+      if (Status st = DecodeOleDbValue(import_types_[c], *v, &value_, &binary); !st.ok()) {
+        // The copy fails, and the rows sent with it are dropped.
+        (void)session_.EndCopy("a row of the exchange file was refused");
+        return Refused(c, st);
+      }
+      AppendPgCopyField(value_, binary, &copy_);
     }
     copy_ += '\n';
     if (copy_.size() >= kPieceBytes) {

@@ -64,6 +64,9 @@ class COleDbReplTable final : public CReplTable {
   // "Error : <what>: <why>" as an error of the database.
   Status Fault(const std::string& what, const std::string& why) const;
   Result<std::string> PrepareStatement(const std::string& sql, const std::string& what);
+  // The refusal of a row whose value of section column `column` does not
+  // match its layout, for reason `why`.
+  Status Refused(size_t column, const Status& why) const;
   // The parameters of `row` by the section's types; refused when a value
   // does not match its layout.
   Status RowParams(const std::vector<ExchangeValue>& row, std::vector<OleDbParam>* params) const;

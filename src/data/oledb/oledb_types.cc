@@ -429,7 +429,7 @@ Status DecodeOleDbValue(int32_t type, std::string_view bytes, std::string* param
       return Status::Ok();
     }
     case kDbTypeBytes:
-      *param = std::string(bytes);
+      param->assign(bytes);
       *binary = true;
       return Status::Ok();
     case kDbTypeStr:
@@ -437,7 +437,7 @@ Status DecodeOleDbValue(int32_t type, std::string_view bytes, std::string* param
         return Status::Error("a text value does not end with its terminating zero byte");
       if (bytes.substr(0, bytes.size() - 1).find('\0') != std::string_view::npos)
         return Status::Error("a text value holds a zero byte");
-      *param = std::string(bytes.substr(0, bytes.size() - 1));
+      param->assign(bytes.substr(0, bytes.size() - 1));
       return Status::Ok();
     case kDbTypeWstr:
       if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes[bytes.size() - 1] != 0 || bytes[bytes.size() - 2] != 0)
