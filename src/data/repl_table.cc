@@ -535,6 +535,12 @@ int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& bat
   std::vector<Decision> order;
   order.reserve(batch.size());
   std::vector<int32_t>& noted = noted_ids_[name];
+  // Rows of one change carry the same times: each text is read as a time
+  // only where it differs from the row before's. (An empty text and the
+  // invalid value read alike.)
+  std::string storedText, fileText;
+  bool fileNull = true;
+  CDateTimeValue storedTime, fileTime;
   for (PendingRow& p : batch) {
     // Every row of the file is present once this import is committed,
     // whether it was inserted, updated or already there: each id is noted
@@ -548,10 +554,18 @@ int CReplTable::ApplyBatch(const std::string& name, std::vector<PendingRow>& bat
       continue;
     }
     // A stored time that is NULL reads as empty: any valid time is later.
-    const CDateTimeValue storedTime(found->second.c_str(), format);
+    if (found->second != storedText) {
+      storedText = found->second;
+      storedTime.Parse(storedText.c_str(), format);
+    }
     const ExchangeValue& upd = p.row.values[updIndex];
-    const std::string incoming = upd ? FileTimeText(*upd) : std::string();
-    if (!CDateTimeValue(incoming.c_str(), format).IsLaterThan(storedTime)) continue;
+    const std::string_view raw = upd ? *upd : std::string_view();
+    if (raw != fileText || fileNull != !upd) {
+      fileText.assign(raw);
+      fileNull = !upd;
+      fileTime.Parse((upd ? FileTimeText(raw) : std::string()).c_str(), format);
+    }
+    if (!fileTime.IsLaterThan(storedTime)) continue;
     order.push_back({p.position, false, updates.size()});
     updates.push_back(std::move(p.row));
   }
