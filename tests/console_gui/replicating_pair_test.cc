@@ -24,6 +24,7 @@
 #include "console_fixture.h"
 #include "expect_modal.h"
 #include "gui_support/modal_driver.h"
+#include "pick_kind.h"
 #include "support/component_registration.h"
 #include "support/test_databases.h"
 #include "support/test_files.h"
@@ -55,24 +56,6 @@ void ChooseRadio(wxRadioButton* radio) {
   wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
   event.SetEventObject(radio);
   radio->ProcessWindowEvent(event);
-}
-
-// Selects the kind `name` under `category` in the "Actions List"; answers
-// OK when it was found.
-int PickKind(ActionsListDlg* picker, const std::string& category, const std::string& name) {
-  wxTreeCtrl* tree = picker->Tree();
-  wxTreeItemIdValue c1, c2;
-  for (wxTreeItemId cat = tree->GetFirstChild(tree->GetRootItem(), c1); cat.IsOk();
-       cat = tree->GetNextChild(tree->GetRootItem(), c1)) {
-    if (tree->GetItemText(cat).utf8_string() != category) continue;
-    for (wxTreeItemId kind = tree->GetFirstChild(cat, c2); kind.IsOk(); kind = tree->GetNextChild(cat, c2)) {
-      if (tree->GetItemText(kind).utf8_string() != name) continue;
-      tree->SelectItem(kind);
-      return picker->Choose() ? wxID_OK : wxID_CANCEL;
-    }
-  }
-  ADD_FAILURE() << "no kind " << name << " under " << category;
-  return wxID_CANCEL;
 }
 
 // One job of the pair, as the administrator types it.
@@ -185,11 +168,7 @@ struct ReplicatingPairTest : ConsoleTest {
         actions.push_back(dialog->ProcessingPage()->Tree()->GetItemText(item).utf8_string());
       test::PressButton(dialog, wxID_OK);
     });
-    driver.Then([](wxDialog* shown) {
-      auto* picker = dynamic_cast<ActionsListDlg*>(shown);
-      ASSERT_NE(picker, nullptr) << "the dialog is \"" << shown->GetTitle().utf8_string() << "\"";
-      if (PickKind(picker, "Transport", "File Transport") != wxID_OK) test::PressButton(picker, wxID_CANCEL);
-    });
+    driver.Then([](wxDialog* shown) { PickKind(shown, "Transport", "File Transport"); });
     driver.Then([&](wxDialog* dialog) {
       EXPECT_EQ(dialog->GetTitle(), "File Transport Settings");
       test::SetText(dialog, kIdRemoteDirectory, mailbox_);

@@ -20,6 +20,7 @@
 #include "engine/record/log_text_params.h"
 #include "engine/record/sleep_params.h"
 #include "gui_support/modal_driver.h"
+#include "pick_kind.h"
 #include "platform/text_field.h"
 #include "support/component_registration.h"
 
@@ -127,28 +128,6 @@ inline UserJobPropPage* ProcessingOf(wxDialog* dialog) {
   auto* sheet = dynamic_cast<UserJobPropertiesDlg*>(dialog);
   EXPECT_NE(sheet, nullptr) << "the dialog is \"" << dialog->GetTitle().utf8_string() << "\"";
   return sheet == nullptr ? nullptr : sheet->ProcessingPage();
-}
-
-// Selects the kind `name` under `category` in the "Actions List" and
-// presses OK.
-inline void PickKind(wxDialog* dialog, const std::string& category, const std::string& name) {
-  auto* picker = dynamic_cast<ActionsListDlg*>(dialog);
-  ASSERT_NE(picker, nullptr) << "the dialog is \"" << dialog->GetTitle().utf8_string() << "\"";
-  wxTreeCtrl* tree = picker->Tree();
-  wxTreeItemIdValue c1, c2;
-  for (wxTreeItemId cat = tree->GetFirstChild(tree->GetRootItem(), c1); cat.IsOk();
-       cat = tree->GetNextChild(tree->GetRootItem(), c1)) {
-    if (tree->GetItemText(cat).utf8_string() != category) continue;
-    for (wxTreeItemId kind = tree->GetFirstChild(cat, c2); kind.IsOk(); kind = tree->GetNextChild(cat, c2)) {
-      if (tree->GetItemText(kind).utf8_string() == name) {
-        tree->SelectItem(kind);
-        test::PressButton(dialog, wxID_OK);
-        return;
-      }
-    }
-  }
-  ADD_FAILURE() << "no kind " << name << " under " << category;
-  test::PressButton(dialog, wxID_CANCEL);
 }
 
 }  // namespace kestrum::console

@@ -14,9 +14,8 @@
 
 #include "components/VoConfig/dialog_ids.h"
 #include "console/logic/command_ids.h"
-#include "console/ui/actions_list_dialog.h"
 #include "console/ui/user_job_properties_dialog.h"
-#include "console_gui/console_fixture.h"
+#include "console_gui/user_job_fixture.h"
 #include "gui_support/modal_driver.h"
 #include "support/component_registration.h"
 
@@ -54,36 +53,9 @@ std::vector<KindCase> Kinds(const std::string& mailbox) {
   };
 }
 
-int PickKind(ActionsListDlg* picker, const std::string& category, const std::string& name) {
-  wxTreeCtrl* tree = picker->Tree();
-  wxTreeItemIdValue c1, c2;
-  for (wxTreeItemId cat = tree->GetFirstChild(tree->GetRootItem(), c1); cat.IsOk();
-       cat = tree->GetNextChild(tree->GetRootItem(), c1)) {
-    if (tree->GetItemText(cat).utf8_string() != category) continue;
-    for (wxTreeItemId kind = tree->GetFirstChild(cat, c2); kind.IsOk(); kind = tree->GetNextChild(cat, c2)) {
-      if (tree->GetItemText(kind).utf8_string() != name) continue;
-      tree->SelectItem(kind);
-      return picker->Choose() ? wxID_OK : wxID_CANCEL;
-    }
-  }
-  ADD_FAILURE() << "the Actions List has no " << name << " under " << category;
-  return wxID_CANCEL;
-}
-
-std::vector<std::string> TreeTexts(DragTreeCtrl* tree) {
-  std::vector<std::string> texts;
-  for (const wxTreeItemId& item : tree->Items()) texts.push_back(tree->GetItemText(item).utf8_string());
-  return texts;
-}
-
-struct EveryActionKindTest : ConsoleTest {
+struct EveryActionKindTest : UserJobTest {
   void SetUp() override {
-    ASSERT_TRUE(test::StartGui());
-    // The activity log goes under TMPDIR: the test reads it back.
-    tmp_ = test::GuiHome() + "/tmp";
-    mkdir(tmp_.c_str(), 0700);
-    setenv("TMPDIR", tmp_.c_str(), 1);
-    ConsoleTest::SetUp();
+    UserJobTest::SetUp();
     if (HasFatalFailure()) return;
     for (const char* library : {KESTRUM_VOCONFIG_PATH, KESTRUM_VOEXEC_PATH, KESTRUM_VORAS_PATH, KESTRUM_VOSOUND_PATH,
                                 KESTRUM_VOSOCK_PATH, KESTRUM_VOFILE_PATH}) {
@@ -93,13 +65,6 @@ struct EveryActionKindTest : ConsoleTest {
     ASSERT_EQ(mkdir(mailbox_.c_str(), 0700), 0);
     OpenJobs({{1001, "Kinds", 0, test::GuiHome() + "/MBox1001/"}});
     ASSERT_TRUE(test::PumpUntil([&] { return JobTextHas(1001, "Kinds ("); }, 5000));
-  }
-
-  int ExecutedCount() {
-    frame_->DrainReports();
-    const std::string text = View().GetItemText(View().ItemOfNode(1001)).utf8_string();
-    const size_t at = text.find("Executed=");
-    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 9);
   }
 
   // Runs the job and waits for the run's end, whatever its result.
@@ -116,21 +81,8 @@ struct EveryActionKindTest : ConsoleTest {
     return all.str();
   }
 
-  std::string tmp_;
   std::string mailbox_;
 };
-
-// Shows `window` in the screen's lower right corner, away from the windows
-// of tests that run beside this one on the display, so the simulated mouse
-// reaches it.
-void ShowInCorner(wxWindow* window) {
-  const wxSize screen = wxGetDisplaySize();
-  const wxSize size = window->GetSize();
-  window->Move(screen.x - size.x, screen.y - size.y);
-  window->Show();
-  window->Raise();
-  test::Pump(300);
-}
 
 // A press on the action `from`, a drag over the list and a release on the
 // action `onto`.
@@ -175,11 +127,7 @@ TEST_F(EveryActionKindTest, EachKindIsAddedConfiguredReorderedAndRun) {
     SCOPED_TRACE(kind.name);
     std::string shownTitle;
     test::ModalDriver driver;
-    driver.Then([&](wxDialog* shown) {
-      auto* picker = dynamic_cast<ActionsListDlg*>(shown);
-      ASSERT_NE(picker, nullptr) << "the dialog is \"" << shown->GetTitle().utf8_string() << "\"";
-      if (PickKind(picker, kind.category, kind.name) != wxID_OK) test::PressButton(picker, wxID_CANCEL);
-    });
+    driver.Then([&](wxDialog* shown) { PickKind(shown, kind.category, kind.name); });
     driver.Then([&](wxDialog* settings) {
       shownTitle = settings->GetTitle().utf8_string();
       if (kind.fill) kind.fill(settings);

@@ -10,6 +10,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/com_runtime.h"
+#include "support/com_text.h"
 #include "support/scoped_registry.h"
 
 namespace kestrum::test {
@@ -31,22 +32,6 @@ class DialogTest : public ::testing::Test {
 
   std::unique_ptr<ScopedRegistry> ownRegistry_;
 };
-
-// A text property's value as UTF-8.
-template <class I>
-std::string Text(I* object, HRESULT (I::*get)(BSTR*)) {
-  BSTR value = nullptr;
-  EXPECT_EQ((object->*get)(&value), S_OK);
-  std::string text = Utf8FromBstr(value);
-  SysFreeString(value);
-  return text;
-}
-
-// Puts a UTF-8 text into a text property.
-template <class I>
-void PutText(I* object, HRESULT (I::*put)(BSTR), const std::string& text) {
-  EXPECT_EQ((object->*put)(BString::FromUtf8(text).get()), S_OK);
-}
 
 // A numeric property's value.
 template <class I, class T>
