@@ -10,6 +10,8 @@
 #include <wx/testing.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -85,6 +87,20 @@ ClockMinute ToClock(int minuteOfDay) {
   return c;
 }
 
+// Moves the local time zone by under a minute, as a user sets TZ, so that
+// the local clock now shows second `second` of a minute. The schedule
+// counts whole local minutes: this sets how far off the next one is.
+void ShowSecond(int second) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const int behind = (utc.tm_sec - second + 60) % 60;  // local = UTC - behind
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "KTZ0:00:%02d", behind);
+  setenv("TZ", zone, 1);
+  tzset();
+}
+
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -94,6 +110,8 @@ std::tm LocalNow() {
 
 struct ReplicatingPairTest : ConsoleTest {
   void SetUp() override {
+    // TZ exists before any thread does: moving it later only swaps its value.
+    ShowSecond(0);
     ConsoleTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(test::RegisterComponentLibrary(KESTRUM_VOCONFIG_PATH), "");
@@ -234,11 +252,13 @@ TEST_F(ReplicatingPairTest, APairSetUpInTheConsoleReplicatesOnSchedule) {
     if (HasFatalFailure()) return;
   }
 
-  // The master sends in the next minute that leaves time to save and open
-  // the job set (the schedule counts whole minutes); the slave receives a
-  // minute later, after the send has placed its cabinet.
+  // The master sends in the next minute, which begins 25 s from now: time
+  // to save and open the job set first (the schedule counts whole minutes),
+  // and no longer. The slave receives a minute later, after the send has
+  // placed its cabinet.
+  ShowSecond(35);
   const std::tm now = LocalNow();
-  const int sendMinute = now.tm_hour * 60 + now.tm_min + (now.tm_sec < 40 ? 1 : 2);
+  const int sendMinute = now.tm_hour * 60 + now.tm_min + 1;
   Schedule({{master, ToClock(sendMinute)}, {slave, ToClock(sendMinute + 1)}});
   if (HasFatalFailure()) return;
   EXPECT_TRUE(frame_->Document().IsModified());
