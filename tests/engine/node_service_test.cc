@@ -1,6 +1,7 @@
 #include "engine/node/node_service.h"
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -244,6 +245,32 @@ TEST_F(NodeServiceTest, ARunQueuedDuringRetriesRunsAfterThem) {
   ASSERT_TRUE(WaitUntil([&] { return node.runs == 3; }));  // the run, its retry, the queued run
   EXPECT_EQ(node.lastKind, kTriggerRun);
   ASSERT_TRUE(Waiting());
+}
+
+// A run asked for while the thread is on its way out, past its loop, is not
+// handed to that thread: it waits for it to end and runs on a new one.
+TEST_F(NodeServiceTest, ARunAskedForWhileTheThreadEndsRunsOnANewThread) {
+  node.GetIdentity().retryCount = 0;
+  node.SetWork([](TestNode& n) { return n.runs == 1 ? 1 : 0; });  // the first run fails: the loop ends
+  struct Window {
+    std::atomic<bool> open{false};
+    std::atomic<bool> answered{false};
+  };
+  auto window = std::make_shared<Window>();  // the node's thread may outlive this body
+  node.SetAfterExit([window, first = std::make_shared<std::atomic<bool>>(true)] {
+    if (!first->exchange(false)) return;
+    window->open = true;
+    // Holds the thread's last steps open: a run answered now would be handed
+    // to a thread that ends without taking it.
+    WaitUntil([&] { return window->answered.load(); }, 300);
+  });
+  ASSERT_TRUE(node.RunNow(kTriggerSend).ok());
+  ASSERT_TRUE(WaitUntil([&] { return window->open.load(); }));
+  const Status answer = node.RunNow(kTriggerRun);
+  window->answered = true;
+  EXPECT_TRUE(answer.ok()) << answer.message();
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
+  EXPECT_EQ(node.lastKind, kTriggerRun);
 }
 
 TEST_F(NodeServiceTest, ActivateStartsAStoppedNodeWithoutRunningIt) {

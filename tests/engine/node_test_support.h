@@ -217,6 +217,11 @@ class TestNode final : public CNodeService {
     std::lock_guard lock(mutex_);
     timeoutWork_ = std::move(work);
   }
+  // `step` runs on the node's thread after its exit, before the thread is gone.
+  void SetAfterExit(std::function<void()> step) {
+    std::lock_guard lock(mutex_);
+    afterExit_ = std::move(step);
+  }
 
   std::atomic<int> runs{0};
   std::atomic<int> timeouts{0};
@@ -233,6 +238,15 @@ class TestNode final : public CNodeService {
     ++timeouts;
     return Call(timeoutWork_);
   }
+  void OnExit() override {
+    CNodeService::OnExit();
+    std::function<void()> step;
+    {
+      std::lock_guard lock(mutex_);
+      step = afterExit_;
+    }
+    if (step) step();
+  }
 
  private:
   int Call(Work& work) {
@@ -247,6 +261,7 @@ class TestNode final : public CNodeService {
   std::mutex mutex_;
   Work work_;
   Work timeoutWork_;
+  std::function<void()> afterExit_;
 };
 
 // Stops `node` and waits for its thread.

@@ -72,6 +72,7 @@ int CNodeService::Start() {
       trigger_.Reset();
       triggerPending_ = false;
       queuedKind_ = kTriggerNone;
+      exiting_ = false;
     }
     stop_.Reset();
     wake_.Reset();
@@ -102,12 +103,20 @@ void CNodeService::RequestStop() {
 Status CNodeService::RunNow(int kind) {
   const std::string named = "job " + std::to_string(GetId()) + " (" + Name() + ")";
   if (IsRetired()) return Status::Error(named + " has been removed", ENOENT);
-  // A loop that gave up after its failed runs is let end before it starts
-  // again, so the run is not handed to a thread on its way out.
-  if (exiting_.load()) WaitForThreadEnd(kInfinite);
-  if (state_ == kStopped && !HasThread() && Start() != 0)
-    return Status::Error(named + " cannot be started: no thread could be made for it", EAGAIN);
-  MutexLock lock(runMutex_);
+  for (;;) {
+    // A loop on its way out (its retries used up, or past its last wait) is
+    // let end before a new one starts, so the run is not handed to a thread
+    // that will never take it.
+    if (exiting_.load()) WaitForThreadEnd(kInfinite);
+    if (state_ == kStopped && !HasThread() && Start() != 0)
+      return Status::Error(named + " cannot be started: no thread could be made for it", EAGAIN);
+    MutexLock lock(runMutex_);
+    if (exiting_) continue;  // the loop began to end meanwhile
+    return HandRun(named, kind);
+  }
+}
+
+Status CNodeService::HandRun(const std::string& named, int kind) {
   if (stopRequested_) return Status::Error(named + " is stopping; run it again once it has stopped", EBUSY);
   if (state_ != kBusy && !triggerPending_) {
     triggerKind_ = kind;
@@ -208,7 +217,7 @@ void CNodeService::OnExit() {
   stopRequested_ = false;
   stopFd_.Clear();
   queuedKind_ = kTriggerNone;  // a stop drops the run that waited
-  exiting_ = false;
+  exiting_ = true;  // until the next Start: the thread is on its way out
 }
 
 void CNodeService::NotifyState(NodeStateCode code) {

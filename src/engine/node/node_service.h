@@ -148,6 +148,8 @@ class CNodeService : public CWorkerThread {
   // Hands a waiting run to the loop once the one under way has ended;
   // runMutex_ orders it with the loop's changes of state.
   void TakeQueuedRun() REQUIRES(runMutex_);
+  // RunNow's hand-over to a loop that runs: a trigger, or the one queued run.
+  Status HandRun(const std::string& named, int kind) REQUIRES(runMutex_);
 
   std::atomic<NodeEvents*> events_{nullptr};
   std::atomic<LogSink*> logSink_{nullptr};
@@ -163,7 +165,8 @@ class CNodeService : public CWorkerThread {
   Mutex runMutex_;
   bool triggerPending_ GUARDED_BY(runMutex_) = false;  // a trigger the loop has not taken
   int queuedKind_ GUARDED_BY(runMutex_) = kTriggerNone;  // the run that waits, if any
-  std::atomic<bool> exiting_{false};  // the loop gave up after failed runs and ends
+  // The loop has ended or gives up after failed runs; cleared by the next Start.
+  std::atomic<bool> exiting_{false};
 };
 
 }  // namespace kestrum
