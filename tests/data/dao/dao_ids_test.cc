@@ -4,33 +4,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "data/db_link_info.h"
-#include "data/replication/repl_node.h"
-#include "support/scoped_registry.h"
-#include "support/temp_dir.h"
+#include "data/dao/dao_file_fixture.h"
 
 namespace kestrum {
 namespace {
 
-class DaoIdsTest : public ::testing::Test {
+class DaoIdsTest : public test::DaoFileFixture {
  protected:
   void SetUp() override {
-    path_ = dir_.File("node.db");
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
-    Exec("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(40), VOREPL_ID INTEGER, VOREPL_UPD DATETIME)");
-    Exec("CREATE UNIQUE INDEX items_id ON items (VOREPL_ID)");
-    node_.emplace(1, CDBLinkInfo(path_, "", ""), "07", dir_.path());
-    node_->Select("ITEMS");
-  }
-  void TearDown() override { sqlite3_close(db_); }
-
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+    Open({"CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(40), VOREPL_ID INTEGER, VOREPL_UPD DATETIME)",
+          "CREATE UNIQUE INDEX items_id ON items (VOREPL_ID)"});
   }
   // (k, VOREPL_ID or -1 for NULL) of every row, by k.
   std::vector<std::pair<int, int>> Ids() {
@@ -42,12 +28,6 @@ class DaoIdsTest : public ::testing::Test {
     sqlite3_finalize(st);
     return rows;
   }
-
-  test::ScopedRegistry registry_;
-  test::TempDir dir_;
-  std::string path_;
-  sqlite3* db_ = nullptr;
-  std::optional<test::ReplNode> node_;
 };
 
 TEST_F(DaoIdsTest, RowsSideBySideOrApartTakeTheBlockInRowOrder) {

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/db_link_info.h"
+#include "data/dao/dao_file_fixture.h"
 #include "data/exchange_file_writer.h"
-#include "data/replication/repl_node.h"
 #include "data/vo_db_exp.h"
-#include "support/scoped_registry.h"
-#include "support/temp_dir.h"
 
 namespace kestrum {
 namespace {
@@ -31,21 +28,11 @@ const std::vector<ExchangeColumn> kColumns = {
     {"FLAG", 1}, {"DAY", 8},   {"VOREPL_ID", 4}, {"VOREPL_UPD", 8},
 };
 
-class DaoUpdateTest : public ::testing::Test {
+class DaoUpdateTest : public test::DaoFileFixture {
  protected:
   void SetUp() override {
-    path_ = dir_.File("node.db");
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
-    Exec("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, b BLOB, big BIGINT, "
-         "d DOUBLE, flag BOOLEAN, day DATETIME, VOREPL_ID INTEGER, VOREPL_UPD DATETIME)");
-    node_.emplace(1, CDBLinkInfo(path_, "", ""), "07", dir_.path());
-    node_->Select("ITEMS");
-  }
-  void TearDown() override { sqlite3_close(db_); }
-
-  void Exec(const std::string& sql) {
-    char* error = nullptr;
-    ASSERT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << error;
+    Open({"CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, b BLOB, big BIGINT, "
+          "d DOUBLE, flag BOOLEAN, day DATETIME, VOREPL_ID INTEGER, VOREPL_UPD DATETIME)"});
   }
   // Every row of `sql`, each value as typeof:quote(value).
   std::vector<std::string> Rows(const std::string& sql) {
@@ -90,11 +77,6 @@ class DaoUpdateTest : public ::testing::Test {
             when};
   }
 
-  test::ScopedRegistry registry_;
-  test::TempDir dir_;
-  std::string path_;
-  sqlite3* db_ = nullptr;
-  std::optional<test::ReplNode> node_;
   uint32_t sequence_ = 0;
 };
 
