@@ -1,9 +1,11 @@
 #include "components/VoFile/share_mount.h"
 
+#include <dirent.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/com/thread_stop_slot.h"
@@ -175,6 +177,32 @@ void OnUnmounted(GObject* source, GAsyncResult* result, gpointer call_pointer) {
   call->wait->Finish();
 }
 
+// gvfsd-fuse shows a new mount a moment after gvfs reports it mounted, and
+// until then reading below its path fails (EIO for up to about half a
+// second here). Waits until the folder can be listed, so that the caller's
+// first file operation finds the share. Answers the last errno, 0 when
+// readable, ECANCELED when the job was asked to stop.
+int WaitUntilReadable(const std::string& path) {
+  constexpr int kPauseMs = 50;
+  constexpr int kLimitMs = 10000;
+  int error = 0;
+  for (int waited = 0;; waited += kPauseMs) {
+    DIR* folder = opendir(path.c_str());
+    if (folder) {
+      errno = 0;
+      while (readdir(folder) != nullptr) {
+      }
+      error = errno;
+      closedir(folder);
+      if (error == 0) return 0;
+    } else {
+      error = errno;
+    }
+    if (waited >= kLimitMs) return error;
+    if (WaitForStopOr(-1, 0, kPauseMs) == StopWait::kStopRequested) return ECANCELED;
+  }
+}
+
 GFile* FileOf(const std::string& location) {
   if (location.starts_with("smb://")) return g_file_new_for_uri(location.c_str());
   return g_file_new_for_path(location.c_str());
@@ -223,6 +251,17 @@ Result<ShareMount::Mounted> ShareMount::Mount(const std::string& uri, const Shar
   }
   answer.path = path;
   g_free(path);
+  if (int error = WaitUntilReadable(answer.path); error != 0) {
+    std::string why = error == ECANCELED
+                          ? "The share was mounted, but the job is stopping"
+                          : "The share is mounted but its local path " + answer.path +
+                                " cannot be read: " + std::strerror(error);
+    if (answer.mounted_here) {
+      Status undone = Unmount(uri, false);
+      if (!undone.ok()) why += "; unmounting it again failed: " + undone.message();
+    }
+    return Status::Error(why, error);
+  }
   return answer;
 }
 

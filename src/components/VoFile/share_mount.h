@@ -21,7 +21,7 @@ class ShareMount final {
  public:
   // Mounts the share of `uri` (smb://server/share[/folder]) unless it is
   // mounted already; answers the local path of `uri` in the mount and
-  // whether this call mounted it.
+  // whether this call mounted it, once that path can be read.
   struct Mounted {
     std::string path;
     bool mounted_here = false;

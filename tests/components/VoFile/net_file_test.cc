@@ -131,6 +131,22 @@ TEST_F(SmbShareTest, AWrongPasswordIsRefusedAndNotRepeated) {
   EXPECT_EQ(ReadFile(ShareFolder(2) + "/open.txt"), "x");
 }
 
+// gvfs shows a mount below its local folder a moment after it reports it
+// mounted; a share unmapped and mapped again shows that most.
+TEST_F(SmbShareTest, AShareMappedAgainIsUsableAtOnce) {
+  Login(password_);
+  std::string local = dir_.File("W");
+  WriteFile(ShareFolder(4) + "/served.txt", "from the server");
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Map(local, Share(4)), S_OK) << error_;
+    std::string name = "round" + std::to_string(round) + ".txt";
+    WriteFile(local + "/" + name, name);
+    EXPECT_EQ(ReadFile(ShareFolder(4) + "/" + name), name) << "round " << round;
+    EXPECT_EQ(ReadFile(local + "/served.txt"), "from the server") << "round " << round;
+    ASSERT_EQ(Unmap(local, 0), S_OK) << error_;
+  }
+}
+
 TEST_F(SmbShareTest, AMountThatHangsEndsWhenTheJobIsAskedToStop) {
   // A server that takes the connection and never answers.
   int listener = socket(AF_INET, SOCK_STREAM, 0);
