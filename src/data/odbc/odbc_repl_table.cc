@@ -8,6 +8,7 @@
 
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
+#include "data/id_runs.h"
 #include "data/odbc/odbc_database.h"
 #include "data/odbc/odbc_row_block.h"
 #include "data/odbc/odbc_row_key.h"
@@ -70,6 +71,13 @@ constexpr size_t kIdBlockRows = 5000;
 constexpr SQLULEN kBlockMinWidth = 64;
 constexpr SQLULEN kBlockMaxWidth = 4096;
 constexpr size_t kBlockBytes = 8 << 20;
+// PostgreSQL: the ids of a lookup read as one range of the id's index: a
+// run of at least kRangeMinRows ids, neighbours at most three counter values
+// apart. A range that holds more than kRangeShare times the run's ids (other
+// databases' rows between them) is read again as a list.
+constexpr size_t kRangeMinRows = 64;
+constexpr int64_t kRangeMaxGap = 3 * kIdCounterStep;
+constexpr size_t kRangeShare = 2;
 
 // Appends `value` to the array literal `text` as one quoted element: the
 // hex form of bytea for a binary value, else the text, escaped.
@@ -103,7 +111,7 @@ COdbcReplTable::~COdbcReplTable() { CloseTable(); }
 
 std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
   return {&query_,  &command_, &set_ids_,    &set_ids_tail_, &set_id_one_, &changes_,    &lookup_,       &delete_,       &insert_,       &stage_,
-          &stage_clear_, &update_, &tail_, &insert_one_, &update_one_, &update_moved_, &savepoint_[0], &savepoint_[1],
+          &stage_clear_, &update_, &tail_, &lookup_range_, &update_range_, &insert_one_, &update_one_, &update_moved_, &savepoint_[0], &savepoint_[1],
           &savepoint_[2]};
 }
 
@@ -111,6 +119,8 @@ void COdbcReplTable::CloseTable() {
   CloseExportCursor();
   DropStaging();
   arrays_ = false;
+  id_ranges_ = false;
+  ranges_crowded_ = false;
   arrays_text_.clear();
   for (COdbcStatement* st : AllStatements()) st->Close();
   set_ids_rows_ = 0;
@@ -873,18 +883,56 @@ Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
   }
 }
 
+void COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
+                                std::vector<std::pair<int64_t, std::string>>* rows) {
+  while (rows->size() < most && st.Fetch(true)) {
+    const char* id = st.GetValue(0);
+    const char* stored = st.GetValue(1);
+    if (id != nullptr) rows->emplace_back(std::strtoll(id, nullptr, 10), stored ? stored : "");
+  }
+  st.CloseCursor();
+}
+
 Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                        std::unordered_map<int32_t, std::string>* times) {
   try {
     if (arrays_) {
-      BindIdArray(lookup_, ids);
-      lookup_.Execute();
-      while (lookup_.Fetch(true)) {
-        const char* id = lookup_.GetValue(0);
-        const char* stored = lookup_.GetValue(1);
-        if (id != nullptr) (*times)[static_cast<int32_t>(std::strtol(id, nullptr, 10))] = stored ? stored : "";
+      std::vector<std::pair<int64_t, std::string>> found;
+      std::vector<int32_t> listed;
+      ranges_crowded_ = false;
+      if (id_ranges_) {
+        sorted_ids_.assign(ids.begin(), ids.end());
+        std::sort(sorted_ids_.begin(), sorted_ids_.end());
+        size_t next = 0;  // the first sorted id not yet in a run or the list
+        for (const IdRun& run : DenseIdRuns(sorted_ids_, kRangeMinRows, kRangeMaxGap)) {
+          listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.begin() + run.begin);
+          next = run.end;
+          const size_t most = kRangeShare * (run.end - run.begin);
+          range_bounds_[0] = sorted_ids_[run.begin];
+          range_bounds_[1] = sorted_ids_[run.end - 1];
+          range_bounds_[2] = static_cast<SQLINTEGER>(most + 1);
+          lookup_range_.Execute();
+          std::vector<std::pair<int64_t, std::string>> rows;
+          ReadLookup(lookup_range_, most + 1, &rows);
+          if (rows.size() > most) {
+            ranges_crowded_ = true;
+            listed.insert(listed.end(), sorted_ids_.begin() + run.begin, sorted_ids_.begin() + run.end);
+            continue;
+          }
+          // Only the run's own ids: the range also meets rows not asked for.
+          const auto first = sorted_ids_.begin() + run.begin, last = sorted_ids_.begin() + run.end;
+          for (auto& row : rows)
+            if (std::binary_search(first, last, row.first)) found.push_back(std::move(row));
+        }
+        listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.end());
       }
-      lookup_.CloseCursor();
+      const std::vector<int32_t>& list = id_ranges_ ? listed : ids;
+      if (!list.empty()) {
+        BindIdArray(lookup_, list);
+        lookup_.Execute();
+        ReadLookup(lookup_, std::numeric_limits<size_t>::max(), &found);
+      }
+      for (auto& [id, stored] : found) (*times)[static_cast<int32_t>(id)] = std::move(stored);
       return Status::Ok();
     }
     RunIdChunks(ids, lookup_,
@@ -902,6 +950,28 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+bool COdbcReplTable::PgIdRangesPay() {
+  const int at = table_->FindColumn(kReplIdColumn);
+  if (at < 0) return false;
+  const std::string& column = table_->columns()[at].name;
+  const std::string& table = table_->sql_name();
+  // An integer type orders as the ids do (a text id would not); an index
+  // led by the id, complete and usable, reads a range in one pass.
+  query_.Prepare("SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid "
+                 "AND a.attnum = i.indkey[0] JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid "
+                 "JOIN pg_catalog.pg_am m ON m.oid = c.relam WHERE i.indrelid = CAST(? AS regclass) "
+                 "AND a.attname = ? AND a.atttypid IN (CAST('int2' AS regtype), CAST('int4' AS regtype), "
+                 "CAST('int8' AS regtype)) AND m.amname = 'btree' AND i.indpred IS NULL AND i.indisvalid "
+                 "AND i.indisready LIMIT 1",
+                 COdbcStatement::kDriverDefault);
+  query_.BindParameter(0, SQL_LONGVARCHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  query_.BindParameter(1, SQL_LONGVARCHAR, column.data(), static_cast<int>(column.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  const bool pays = query_.Fetch(true) != 0;
+  query_.Close();
+  return pays;
 }
 
 std::unordered_map<std::string, std::string> COdbcReplTable::PgColumnTypes() {
@@ -945,6 +1015,14 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
   lookup_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table + " WHERE " + id_column_ + ids,
                   COdbcStatement::kDriverDefault);
   delete_.Prepare("DELETE FROM " + table + " WHERE " + id_column_ + ids, COdbcStatement::kDriverDefault);
+  id_ranges_ = PgIdRangesPay();
+  if (id_ranges_) {
+    lookup_range_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table + " WHERE " + id_column_ +
+                              " BETWEEN ? AND ? LIMIT ?",
+                          COdbcStatement::kDriverDefault);
+    for (int p = 0; p < 3; ++p)
+      lookup_range_.BindParameter(p, SQL_INTEGER, &range_bounds_[p], 0, 0, SQL_PARAM_INPUT);
+  }
   if (names.empty()) return true;
   const std::string rows = " FROM unnest(" + arrays + ") AS u(" + aliases + ")";
   insert_.Prepare("INSERT INTO " + table + " (" + column_list_ + ") SELECT " + casts + rows,
@@ -955,6 +1033,11 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
   update_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast +
                       " AND d." + id_column_ + ids,
                   COdbcStatement::kDriverDefault);
+  // A dense batch: the same by one range of the id's index.
+  if (id_ranges_)
+    update_range_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast +
+                              " AND d." + id_column_ + " BETWEEN ? AND ?",
+                          COdbcStatement::kDriverDefault);
   arrays_text_.assign(names.size(), std::string());
   return true;
 }
@@ -1072,10 +1155,24 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
       return Status::Ok();
     }
     if (arrays_) {
-      for (size_t c = 0; c < binary_.size(); ++c) BindColumnArray(update_, rows, c);
       update_ids_.clear();
       for (const ApplyRow& row : rows) update_ids_.push_back(row.id);
-      BindIdArray(update_, update_ids_, static_cast<int>(binary_.size()));
+      std::sort(update_ids_.begin(), update_ids_.end());
+      const std::vector<IdRun> runs = id_ranges_ && !ranges_crowded_
+                                          ? DenseIdRuns(update_ids_, kRangeMinRows, kRangeMaxGap)
+                                          : std::vector<IdRun>();
+      const int width = static_cast<int>(binary_.size());
+      if (runs.size() == 1 && runs[0].end - runs[0].begin == update_ids_.size()) {
+        for (size_t c = 0; c < binary_.size(); ++c) BindColumnArray(update_range_, rows, c);
+        range_bounds_[0] = update_ids_.front();
+        range_bounds_[1] = update_ids_.back();
+        for (int p = 0; p < 2; ++p)
+          update_range_.BindParameter(width + p, SQL_INTEGER, &range_bounds_[p], 0, 0, SQL_PARAM_INPUT);
+        update_range_.Execute();
+        return Status::Ok();
+      }
+      for (size_t c = 0; c < binary_.size(); ++c) BindColumnArray(update_, rows, c);
+      BindIdArray(update_, update_ids_, width);
       update_.Execute();
       return Status::Ok();
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,21 @@ class COdbcReplTable final : public CReplTable {
   void BindIdArray(COdbcStatement& st, const std::vector<int32_t>& ids, int index = 0);
 
   bool arrays_ = false;
+  // PostgreSQL: whether the table's VOREPL_ID is of an integer type and
+  // leads a plain btree index, so that a dense run of a batch's ids is read
+  // as one range of that index rather than one probe of it per id.
+  [[nodiscard]] bool PgIdRangesPay();
+  // Reads the VOREPL_ID and VOREPL_UPD of the rows lookup_range_ or lookup_
+  // found into *rows; at most `most` rows (the rest stay unread).
+  void ReadLookup(COdbcStatement& st, size_t most, std::vector<std::pair<int64_t, std::string>>* rows);
+  bool id_ranges_ = false;
+  // Set by FindUpdateTimes when a range held more than its share of rows
+  // besides the batch's: the batch's update then finds its rows by the list.
+  bool ranges_crowded_ = false;
+  std::vector<int32_t> sorted_ids_;
+  SQLINTEGER range_bounds_[3] = {};  // low, high and the row limit, bound
+  COdbcStatement lookup_range_;
+  COdbcStatement update_range_;
   std::vector<std::string> arrays_text_;  // the bound arrays of one statement
   std::string id_array_;
   std::vector<int32_t> update_ids_;  // the ids of UpdateRows' batch

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,90 @@ TEST_P(ApplyTest, TextsThatMeanSomethingInAListOrArrayArriveAsSent) {
                                     Item(2, "y", "d", "2024-03-01 12:00:00")})),
                CvoDBExp);
   EXPECT_EQ(db().Scalar("SELECT name FROM items WHERE k = 2"), texts[1] + "!");
+}
+
+// The stored rows a batch's ids meet, in the layouts ids take: dense blocks
+// of one counter, rows of other databases among them (few or many), gaps
+// holding rows the file does not carry, short runs and strays, ids too far
+// apart for a range. Every file row is inserted or updated as the stored
+// rows say, and no other row is touched. On PostgreSQL ODBC also with ids
+// of another integer type and without an index on the id.
+TEST_P(ApplyTest, EveryLayoutOfIdsFindsExactlyItsOwnStoredRows) {
+  // Counter c of database d: id c * 100 + d.
+  auto ids = [](int first, int count, int step, int database) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) out.push_back((first + i * step) * 100 + database);
+    return out;
+  };
+  auto join = [](std::vector<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  struct Layout {
+    const char* what;
+    std::vector<int> stored;  // rows there before, named "s"
+    std::vector<int> file;    // rows of the file (database 02), named "f"
+  };
+  const std::vector<Layout> layouts = {
+      {"a dense block, all new", {}, ids(1, 100, 1, 2)},
+      {"a dense block, all there", ids(1, 100, 1, 2), ids(1, 100, 1, 2)},
+      {"another database's rows between", ids(1, 100, 1, 1), ids(1, 100, 1, 2)},
+      {"crowded by other databases' rows",
+       join({ids(1, 100, 1, 1), ids(1, 100, 1, 3), ids(1, 100, 1, 4), ids(1, 50, 2, 2)}), ids(1, 100, 1, 2)},
+      {"gaps holding rows not in the file", ids(1, 200, 1, 2), ids(1, 100, 2, 2)},
+      {"short runs and strays", join({ids(1, 15, 1, 2), ids(2000, 35, 1, 2), {500002, 900002}}),
+       join({ids(1, 30, 1, 2), {100002, 500002, 900002}, ids(2000, 70, 1, 2)})},
+      {"too far apart for a range", ids(1, 40, 8, 2), ids(1, 80, 4, 2)},
+  };
+  std::vector<std::string> tables = {""};
+  if (kind().name == "OdbcPostgreSQL")
+    tables = {"BIGINT with an index", "INTEGER without an index", "SMALLINT with an index"};
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    if (!table.empty()) {
+      db().Execute("DROP TABLE items");
+      db().Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100) NOT NULL, code VARCHAR(20), VOREPL_ID " +
+                   table.substr(0, table.find(' ')) + ", VOREPL_UPD " + db().TimestampType() + ")");
+      if (table.find("with an") != std::string::npos) db().Execute("CREATE UNIQUE INDEX items_id ON items (VOREPL_ID)");
+    }
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(layout.what);
+      // SMALLINT holds no id past 32767: the layouts shrink to fit.
+      const bool small = table.rfind("SMALLINT", 0) == 0;
+      auto fits = [small](int id) { return !small || id <= 32767; };
+      db().Execute("DELETE FROM items");
+      std::set<int> stored, file;
+      std::string values;
+      for (int id : layout.stored) {
+        if (!fits(id)) continue;
+        stored.insert(id);
+        const std::string row = "(" + std::to_string(id) + ", 's', NULL, " + std::to_string(id) + ", '" + kT0 + "')";
+        // Database type 1 takes one row a statement.
+        if (kind().database_type == 1)
+          db().Execute("INSERT INTO items VALUES " + row);
+        else
+          values += (values.empty() ? "" : ", ") + row;
+      }
+      if (!values.empty()) db().Execute("INSERT INTO items VALUES " + values);
+      std::vector<Row> rows;
+      // In no order of ids: the lookup sorts them itself.
+      for (auto it = layout.file.rbegin(); it != layout.file.rend(); ++it) {
+        if (!fits(*it)) continue;
+        file.insert(*it);
+        rows.push_back({std::to_string(*it), "f", DbValue(), std::to_string(*it), kind().time_text(kT1)});
+      }
+      std::swap(rows[0], rows[rows.size() / 2]);
+      ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+      int both = 0;
+      for (int id : file) both += stored.count(id) ? 1 : 0;
+      EXPECT_EQ(node_->inserted, static_cast<int>(file.size()) - both);
+      EXPECT_EQ(node_->updated, both);
+      EXPECT_EQ(Count("name = 'f'"), std::to_string(file.size()));
+      EXPECT_EQ(Count("name = 's'"), std::to_string(stored.size() - both));
+      EXPECT_EQ(Count("k = VOREPL_ID"), std::to_string(stored.size() + file.size() - both));
+    }
+  }
 }
 
 TEST_P(ApplyTest, ARowRepeatedInAFileMeetsWhatItsFirstOccurrenceLeft) {
