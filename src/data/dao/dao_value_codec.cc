@@ -47,9 +47,11 @@ bool IsoToDaoTime(std::string_view iso, std::string* out) {
     }
     time = iso.substr(11, 8);
   }
-  out->clear();
-  out->append(date.substr(5, 2)).append("/").append(date.substr(8, 2)).append("/").append(date.substr(0, 4));
-  out->append(" ").append(time);
+  // Laid out on the stack and assigned once: an export converts a date of
+  // every row, and each append to the string costs a check of its room.
+  const char dao[] = {date[5], date[6], '/',     date[8], date[9], '/',     date[0], date[1], date[2],  date[3],
+                      ' ',     time[0], time[1], time[2], time[3], time[4], time[5], time[6], time[7]};
+  out->assign(dao, sizeof dao);
   return true;
 }
 
