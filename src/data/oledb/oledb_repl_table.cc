@@ -117,18 +117,27 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
                                             "ReIndex: giving ids in table " + table_->name());
   if (!st.ok()) return st.status();
   set_id_ = *st;
-  // The rows changed are counted per address: an address that finds
-  // several rows (a table with inheritance children) is refused. The
-  // addresses are matched again on their own, so that the server fetches
-  // the rows by address rather than reading the whole table into a hash
-  // for every batch.
+  // The addresses are matched again on their own, so that the server
+  // fetches the rows by address rather than reading the whole table into a
+  // hash for every batch.
+  const std::string update = "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
+                             " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
+                             "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid = ANY($2::tid[]) AND "
+                             "(kestrum_t." + id_column_ + " IS NULL OR kestrum_t." + id_column_ + " = 0)";
+  // Only a table with inheritance children has addresses that find several
+  // rows: there the rows changed are counted per address, to refuse them.
+  // Elsewhere the count costs a tenth of the statement for nothing.
+  Result<PgResult> children = session_.Run(
+      "SELECT c.relhassubclass FROM pg_catalog.pg_class c WHERE c.oid = $1::pg_catalog.regclass",
+      {OleDbParam::Text(table_->sql_name())});
+  if (!children.ok())
+    return Fault("ReIndex: giving ids in table " + table_->name(), children.status().message());
+  set_ids_counted_ =
+      PQntuples(children->get()) != 1 || std::strcmp(PQgetvalue(children->get(), 0, 0), "f") != 0;
   Result<std::string> batch = PrepareStatement(
-      "WITH kestrum_given AS (UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
-          " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
-          "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid = ANY($2::tid[]) AND (kestrum_t." +
-          id_column_ + " IS NULL OR kestrum_t." +
-          id_column_ + " = 0) RETURNING kestrum_v.address) "
-          "SELECT COUNT(*), COUNT(DISTINCT address) FROM kestrum_given",
+      set_ids_counted_ ? "WITH kestrum_given AS (" + update +
+                             " RETURNING kestrum_v.address) SELECT COUNT(*), COUNT(DISTINCT address) FROM kestrum_given"
+                       : update,
       "ReIndex: giving ids in table " + table_->name());
   if (!batch.ok()) return batch.status();
   set_ids_ = *batch;
@@ -161,7 +170,7 @@ Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<co
                  OleDbParam::Text(addresses)});
   if (!done.ok()) return Fault("ReIndex: giving ids in table " + table_->name(), done.status().message());
   const PGresult* counted = done->get();
-  if (PQntuples(counted) == 1 &&
+  if (set_ids_counted_ && PQntuples(counted) == 1 &&
       std::strtoul(PQgetvalue(counted, 0, 0), nullptr, 10) > std::strtoul(PQgetvalue(counted, 0, 1), nullptr, 10))
     return Status::Error("a row address finds several rows of table " + table_->name() +
                          " (has it inheritance children?)");

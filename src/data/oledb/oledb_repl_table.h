@@ -83,6 +83,8 @@ class COleDbReplTable final : public CReplTable {
   std::vector<std::string> import_names_;
   std::vector<std::string> prepared_;
   std::string set_id_, set_ids_, delete_, lookup_, insert_, update_;
+  // set_ids_ answers the rows it changed and the addresses among them.
+  bool set_ids_counted_ = true;
   // Batches of several rows go through the staging table: copied in, then
   // written by one statement. Empty when the session may not create it.
   std::string insert_staged_, update_staged_;
