@@ -78,6 +78,11 @@ constexpr size_t kBlockBytes = 8 << 20;
 constexpr size_t kRangeMinRows = 64;
 constexpr int64_t kRangeMaxGap = 3 * kIdCounterStep;
 constexpr size_t kRangeShare = 2;
+// PostgreSQL: the rows of a lookup read at a time, and the buffers of its
+// id and stored time (a time's text takes 32 bytes at most).
+constexpr size_t kLookupBlockRows = 1000;
+constexpr size_t kLookupIdWidth = 32;
+constexpr size_t kLookupTimeWidth = 64;
 
 // Appends `value` to the array literal `text` as one quoted element: the
 // hex form of bytea for a binary value, else the text, escaped.
@@ -121,6 +126,7 @@ void COdbcReplTable::CloseTable() {
   arrays_ = false;
   id_ranges_ = false;
   ranges_crowded_ = false;
+  lookup_time_text_ = false;
   arrays_text_.clear();
   for (COdbcStatement* st : AllStatements()) st->Close();
   set_ids_rows_ = 0;
@@ -885,10 +891,55 @@ Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
 
 void COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
                                 std::vector<std::pair<int64_t, std::string>>* rows) {
-  while (rows->size() < most && st.Fetch(true)) {
-    const char* id = st.GetValue(0);
-    const char* stored = st.GetValue(1);
-    if (id != nullptr) rows->emplace_back(std::strtoll(id, nullptr, 10), stored ? stored : "");
+  // In blocks of bound rows: the driver's per-value calls cost more than
+  // its conversions. A value too long for its buffer (a time kept as text)
+  // reads the rows again value by value. With the time as the server's
+  // text, the driver's own conversion comes in a third column for the times
+  // whose text differs.
+  const size_t columns = lookup_time_text_ ? 3 : 2;
+  auto stored = [columns](auto value) -> std::string {
+    for (size_t c = 1; c < columns; ++c)
+      if (auto v = value(c)) return std::string(*v);
+    return std::string();
+  };
+  const size_t start = rows->size();
+  const std::vector<size_t> widths = {kLookupIdWidth, kLookupTimeWidth, kLookupTimeWidth};
+  bool again = !lookup_block_.Bind(st.Handle(), {widths.begin(), widths.begin() + static_cast<long>(columns)},
+                                   std::vector<bool>(columns, false), kLookupBlockRows);
+  try {
+    for (long n = again ? 0 : lookup_block_.Fetch(); n != 0 && rows->size() - start < most;
+         n = lookup_block_.Fetch()) {
+      if (n < 0) st.ReportError();
+      if (lookup_block_.Truncated()) {
+        again = true;
+        break;
+      }
+      for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
+        const std::optional<std::string_view> id = lookup_block_.Value(r, 0);
+        if (id)
+          rows->emplace_back(std::strtoll(std::string(*id).c_str(), nullptr, 10),
+                             stored([&](size_t c) { return lookup_block_.Value(r, c); }));
+      }
+    }
+  } catch (...) {
+    lookup_block_.Unbind();
+    st.CloseCursor();
+    throw;
+  }
+  lookup_block_.Unbind();
+  if (again) {
+    rows->resize(start);
+    st.CloseCursor();
+    st.Execute();
+    while (rows->size() - start < most && st.Fetch(true)) {
+      const char* id = st.GetValue(0);
+      if (id != nullptr)
+        rows->emplace_back(std::strtoll(id, nullptr, 10), stored([&](size_t c) -> std::optional<std::string_view> {
+                             const char* v = st.GetValue(static_cast<int>(c));
+                             if (v == nullptr) return std::nullopt;
+                             return std::string_view(v, st.GetLength(static_cast<int>(c)));
+                           }));
+    }
   }
   st.CloseCursor();
 }
@@ -1012,12 +1063,27 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
   }
   if (!names.empty() && idCast.empty()) return false;
   const std::string ids = " = ANY (CAST(? AS integer[]))";
-  lookup_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table + " WHERE " + id_column_ + ids,
+  // A plain timestamp of years 1 to 9999 read as the server's text, in the
+  // layout the driver would give it, spares the driver's conversion of
+  // every stored time (its largest cost in a lookup); other times (before
+  // Christ, infinite, past 9999) keep the driver's own text.
+  std::string stored = upd_column_;
+  const int upd = table_->FindColumn(kReplUpdColumn);
+  auto updType = upd < 0 ? types.end() : types.find(table_->columns()[upd].name);
+  lookup_time_text_ = updType != types.end() && updType->second == "timestamp without time zone";
+  if (lookup_time_text_) {
+    const std::string plain = "(" + upd_column_ + " >= CAST('0001-01-01' AS timestamp) AND " + upd_column_ +
+                              " < CAST('10000-01-01' AS timestamp))";
+    stored = "CASE WHEN " + plain + " THEN to_char(" + upd_column_ + ", 'YYYY-MM-DD HH24:MI:SS') || rtrim(rtrim(" +
+             "to_char(" + upd_column_ + ", '.US'), '0'), '.') END, CASE WHEN NOT " + plain + " THEN " + upd_column_ +
+             " END";
+  }
+  lookup_.Prepare("SELECT " + id_column_ + ", " + stored + " FROM " + table + " WHERE " + id_column_ + ids,
                   COdbcStatement::kDriverDefault);
   delete_.Prepare("DELETE FROM " + table + " WHERE " + id_column_ + ids, COdbcStatement::kDriverDefault);
   id_ranges_ = PgIdRangesPay();
   if (id_ranges_) {
-    lookup_range_.Prepare("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table + " WHERE " + id_column_ +
+    lookup_range_.Prepare("SELECT " + id_column_ + ", " + stored + " FROM " + table + " WHERE " + id_column_ +
                               " BETWEEN ? AND ? LIMIT ?",
                           COdbcStatement::kDriverDefault);
     for (int p = 0; p < 3; ++p)

@@ -171,6 +171,10 @@ class COdbcReplTable final : public CReplTable {
   // found into *rows; at most `most` rows (the rest stay unread).
   void ReadLookup(COdbcStatement& st, size_t most, std::vector<std::pair<int64_t, std::string>>* rows);
   bool id_ranges_ = false;
+  OdbcRowBlock lookup_block_;
+  // Whether the lookups read VOREPL_UPD as the server's text where it is the
+  // driver's, with the driver's own in a third column for the other times.
+  bool lookup_time_text_ = false;
   // Set by FindUpdateTimes when a range held more than its share of rows
   // besides the batch's: the batch's update then finds its rows by the list.
   bool ranges_crowded_ = false;

@@ -273,6 +273,55 @@ TEST_P(ApplyTest, EveryLayoutOfIdsFindsExactlyItsOwnStoredRows) {
   }
 }
 
+// Stored times the driver writes in other ways than the server (fractions,
+// dates before Christ, infinity, years past 9999, NULL) meet a file's time
+// as they always did: later, equal or earlier alike.
+TEST_P(ApplyTest, StoredTimesOfEveryKindMeetTheFilesTimeAsTheDriverReadsThem) {
+  if (kind().name != "OdbcPostgreSQL") GTEST_SKIP() << "times the PostgreSQL driver converts";
+  struct Case {
+    const char* stored;  // an SQL literal
+    bool updated;        // whether a file row of kT1 overwrites it
+  };
+  const Case cases[] = {
+      {"NULL", true},
+      {"TIMESTAMP '2024-03-01 10:59:59.999999'", true},
+      {"TIMESTAMP '2024-03-01 11:00:00'", false},
+      {"TIMESTAMP '2024-03-01 11:00:00.5'", false},
+      {"TIMESTAMP '2024-03-01 11:00:01'", false},
+      {"TIMESTAMP '2024-03-01 10:00:00.000001'", true},
+      {"TIMESTAMP '0001-01-01 00:00:00'", true},
+      {"TIMESTAMP '0044-03-15 01:02:03 BC'", false},
+      {"TIMESTAMP '9999-12-31 23:59:59.5'", false},
+      {"TIMESTAMP 'infinity'", false},
+      {"TIMESTAMP '-infinity'", false},
+      {"TIMESTAMP '12345-01-01 00:00:00'", true},
+  };
+  // Enough rows for a batch's ids to be read as a range as well as a list.
+  for (int rows : {1, 100}) {
+    SCOPED_TRACE(rows);
+    db().Execute("DELETE FROM items");
+    std::vector<Row> file;
+    std::string values;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+      for (int r = 0; r < rows; ++r) {
+        const int k = static_cast<int>(c) * rows + r + 1;
+        values += (values.empty() ? "(" : ", (") + std::to_string(k) + ", 's', NULL, " + std::to_string(k * 100 + 2) +
+                  ", " + cases[c].stored + ")";
+        file.push_back(Item(k, "f", DbValue(), kT1));
+      }
+    }
+    db().Execute("INSERT INTO items VALUES " + values);
+    ASSERT_EQ(node_->Import(Write(file)), 0) << node_->LastError();
+    int updated = 0;
+    for (size_t c = 0; c < std::size(cases); ++c) {
+      const std::string k = std::to_string(static_cast<int>(c) * rows + 1);
+      EXPECT_EQ(db().Scalar("SELECT name FROM items WHERE k = " + k), cases[c].updated ? "f" : "s") << cases[c].stored;
+      updated += cases[c].updated ? rows : 0;
+    }
+    EXPECT_EQ(node_->updated, updated);
+  }
+}
+
 TEST_P(ApplyTest, ARowRepeatedInAFileMeetsWhatItsFirstOccurrenceLeft) {
   const std::vector<Row> rows = {Item(1, "first", "a"), Item(2, "other", "b"), Item(1, "second", "a", kT1),
                                  Item(1, "stale", "a", kT0)};
