@@ -256,6 +256,58 @@ TEST_F(OleDbValuesTest, AwkwardValuesArriveUnchangedThroughBatchesInsertedAndUpd
   EXPECT_EQ(b_->Scalar("SELECT string_agg(what, ' ') FROM statements"), "INSERT UPDATE");
 }
 
+// A role that may not create temporary tables has no staging table: its
+// batches of updates, and of inserts into a table a copy would pass by (a
+// rule), go as arrays, each batch still one statement.
+TEST_F(OleDbValuesTest, ARoleWithoutTemporaryTablesAppliesBatchesAsArrays) {
+  const std::string role = b_->dsn() + "_no_temp";
+  b_->Execute("CREATE ROLE " + role + " LOGIN");
+  b_->Execute("REVOKE TEMPORARY ON DATABASE " + b_->dsn() + " FROM PUBLIC");
+  b_->Execute("GRANT CREATE ON SCHEMA public TO " + role);
+  for (TestDatabase* db : {a_.get(), b_.get()})
+    for (const char* table : {"plain", "ruled"})
+      db->Execute(std::string("CREATE TABLE ") + table +
+                  " (k INTEGER PRIMARY KEY, t TEXT, b BYTEA, ts TIMESTAMP, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  b_->Execute("CREATE TABLE seen (k INTEGER)");
+  b_->Execute("CREATE TABLE statements (what TEXT)");
+  b_->Execute("CREATE FUNCTION note() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN INSERT INTO statements VALUES (TG_TABLE_NAME || ' ' || TG_OP); RETURN NULL; END $$");
+  b_->Execute("CREATE RULE noted AS ON INSERT TO ruled DO ALSO INSERT INTO seen VALUES (NEW.k)");
+  for (const char* table : {"plain", "ruled", "seen", "statements"})
+    b_->Execute(std::string("ALTER TABLE ") + table + " OWNER TO " + role);
+  for (const char* table : {"plain", "ruled"}) {
+    b_->Execute(std::string("CREATE TRIGGER noted AFTER INSERT OR UPDATE ON ") + table +
+                " FOR EACH STATEMENT EXECUTE FUNCTION note()");
+    a_->Execute(std::string("INSERT INTO ") + table +
+                " SELECT g, CASE g % 3 WHEN 0 THEN NULL WHEN 1 THEN E'a\\\\b\\t{\"q\"}' ELSE 'Grüße' END, "
+                "CASE WHEN g % 2 = 0 THEN '\\x5c00'::bytea END, '1999-12-31 23:59:58.123456'::timestamp + g * "
+                "INTERVAL '1 second', NULL, " + kUpd + " FROM generate_series(1, 300) g");
+  }
+  ReplNode a = Node(*a_, "01");
+  std::string login = test::OleDbInitStringOf(*b_);
+  login.replace(login.rfind("User ID=postgres"), std::string::npos, "User ID=" + role);
+  ReplNode receiver(2, CDBLinkInfo(login, "", ""), "02", dir_.path());
+  for (ReplNode* node : {&a, &receiver}) {
+    node->Select("PLAIN");
+    node->Select("RULED");
+  }
+  const std::string query = "SELECT k, t, encode(b, 'hex'), ts::text, VOREPL_ID FROM plain UNION ALL "
+                            "SELECT k, t, encode(b, 'hex'), ts::text, VOREPL_ID FROM ruled ORDER BY 1, 5";
+  ASSERT_EQ(a.Export(dir_.File("a.dat")), 0) << a.LastError();
+  ASSERT_EQ(receiver.Import(dir_.File("a.dat")), 0) << receiver.LastError();
+  EXPECT_EQ(receiver.inserted, 600);
+  a_->Execute("UPDATE plain SET t = t || E'\\n', ts = ts + INTERVAL '1 microsecond', VOREPL_UPD = '2024-03-01 11:00:00'");
+  a_->Execute("UPDATE ruled SET b = b || '\\x0a'::bytea, VOREPL_UPD = '2024-03-01 11:00:00'");
+  ASSERT_EQ(a.Export(dir_.File("a2.dat"), "2024-03-01 11:00:00"), 0) << a.LastError();
+  ASSERT_EQ(receiver.Import(dir_.File("a2.dat")), 0) << receiver.LastError();
+  EXPECT_EQ(receiver.updated, 600);
+  EXPECT_EQ(b_->Query(query), a_->Query(query));
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(DISTINCT k) FROM seen"), "300");
+  EXPECT_EQ(b_->Scalar("SELECT string_agg(what, ' ' ORDER BY what) FROM statements"),
+            "plain INSERT plain UPDATE ruled INSERT ruled UPDATE");
+  EXPECT_EQ(b_->Scalar("SELECT has_database_privilege('" + role + "', current_database(), 'TEMPORARY')"), "0");
+}
+
 // A rule of the receiver's table applies to every row of a batch, as it
 // would to an INSERT of each.
 TEST_F(OleDbValuesTest, ARuleOfTheReceiversTableSeesEveryRowOfABatch) {
