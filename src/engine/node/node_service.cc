@@ -9,6 +9,12 @@
 
 namespace kestrum {
 
+namespace {
+// How often a run asked for looks again whether the thread on its way out
+// has ended or a new one has begun.
+constexpr int kExitPollMs = 10;
+}  // namespace
+
 CNodeService::CNodeService() = default;
 
 CNodeService::~CNodeService() {
@@ -106,8 +112,9 @@ Status CNodeService::RunNow(int kind) {
   for (;;) {
     // A loop on its way out (its retries used up, or past its last wait) is
     // let end before a new one starts, so the run is not handed to a thread
-    // that will never take it.
-    if (exiting_.load()) WaitForThreadEnd(kInfinite);
+    // that will never take it. A thread started meanwhile clears the mark as
+    // it begins and is not waited for: it may wait for runs for ever.
+    while (exiting_.load() && HasThread()) (void)WaitForThreadEnd(kExitPollMs);
     if (state_ == kStopped && !HasThread() && Start() != 0)
       return Status::Error(named + " cannot be started: no thread could be made for it", EAGAIN);
     MutexLock lock(runMutex_);
@@ -158,6 +165,9 @@ void CNodeService::TakeQueuedRun() {
 int CNodeService::Run() {
   enum { kTriggerEvent = 0, kStopEvent = 1 };
   int failures = 0;
+  // A new thread: the one whose way out the mark told of has ended. A Start
+  // that met that thread still ending left the mark set.
+  exiting_ = false;
   for (;;) {
     {
       MutexLock lock(runMutex_);

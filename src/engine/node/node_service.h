@@ -165,7 +165,8 @@ class CNodeService : public CWorkerThread {
   Mutex runMutex_;
   bool triggerPending_ GUARDED_BY(runMutex_) = false;  // a trigger the loop has not taken
   int queuedKind_ GUARDED_BY(runMutex_) = kTriggerNone;  // the run that waits, if any
-  // The loop has ended or gives up after failed runs; cleared by the next Start.
+  // The loop has ended or gives up after failed runs; cleared by the next
+  // Start, or by the next thread as it begins.
   std::atomic<bool> exiting_{false};
 };
 
