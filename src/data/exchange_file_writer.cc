@@ -122,17 +122,6 @@ Status ExchangeFileWriter::WriteLength(int32_t length) {
 }
 
 Status ExchangeFileWriter::WriteValue(std::string_view bytes) {
-  // The usual case checked once: a value of a row of a sound file, the
-  // length and the bytes written one after the other.
-  if (stage_ == Stage::kRows && column_count_ != 0 && failure_.ok() && bytes.size() <= static_cast<size_t>(INT32_MAX)) {
-    char length[4];
-    EncodeInt32(length, static_cast<int32_t>(bytes.size()));
-    if (++value_in_row_ == column_count_) value_in_row_ = 0;
-    Status st = file_->Write(std::string_view(length, sizeof length));
-    if (st.ok()) st = file_->Write(bytes);
-    if (!st.ok()) failure_ = st;
-    return st;
-  }
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
     if (!failure_.ok()) return failure_;
     return Refuse("a value of table " + table_ + " is larger than 2 GiB");
