@@ -273,6 +273,33 @@ TEST_F(NodeServiceTest, ARunAskedForWhileTheThreadEndsRunsOnANewThread) {
   EXPECT_EQ(node.lastKind, kTriggerRun);
 }
 
+// A start given while a stopped thread takes its last steps is not lost:
+// the thread runs its loop again, and the node reports waiting after stopped.
+TEST_F(NodeServiceTest, AStartWhileTheThreadEndsKeepsTheNodeRunning) {
+  struct Window {
+    std::atomic<bool> open{false};
+    std::atomic<bool> answered{false};
+  };
+  auto window = std::make_shared<Window>();  // the node's thread may outlive this body
+  node.SetAfterExit([window, first = std::make_shared<std::atomic<bool>>(true)] {
+    if (!first->exchange(false)) return;
+    window->open = true;
+    WaitUntil([&] { return window->answered.load(); }, 300);
+  });
+  ASSERT_EQ(node.Start(), 0);
+  ASSERT_TRUE(Waiting());
+  node.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return window->open.load(); }));
+  EXPECT_EQ(node.Start(), 0);
+  window->answered = true;
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Codes(1001).size() >= 5; }));
+  EXPECT_FALSE(node.WaitForThreadEnd(200)) << "the start was lost: the thread ended";
+  ASSERT_TRUE(Waiting());
+  node.Trigger(kTriggerRun);
+  ASSERT_TRUE(WaitUntil([&] { return node.runs == 1; }));
+  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{2, 6, 1, 2, 2, 0, 2}));
+}
+
 TEST_F(NodeServiceTest, ActivateStartsAStoppedNodeWithoutRunningIt) {
   node.Activate();
   ASSERT_TRUE(Waiting());

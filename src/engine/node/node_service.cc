@@ -230,6 +230,8 @@ void CNodeService::OnExit() {
   exiting_ = true;  // until the next Start: the thread is on its way out
 }
 
+void CNodeService::OnRestart() { NotifyState(HasDeletionMark() ? kNodeStartedMarked : kNodeWaiting); }
+
 void CNodeService::NotifyState(NodeStateCode code) {
   NodeEvents* events = events_.load();
   if (events == nullptr) return;

@@ -118,6 +118,9 @@ class CNodeService : public CWorkerThread {
   int Run() override;
   // Reports 1 (unless marked) and leaves the node stopped.
   void OnExit() override;
+  // A start met the thread leaving: reports the node waiting again, as the
+  // start did before the exit reported it stopped.
+  void OnRestart() override;
   int ReportId() const override { return GetId(); }
 
   // Periodic work; base: none, answers 0.

@@ -81,7 +81,11 @@ int CWorkerThread::Resume() {
   MutexLock lock(mutex_);
   if (retired_) return 1;
   ended_ = false;
-  if (created_) return 0;
+  if (created_) {
+    // A thread past its loop would end without seeing this start.
+    if (leaving_) again_ = true;
+    return 0;
+  }
   // A previous thread has finished its procedure (created_ is cleared as its
   // last step under this lock), so this join returns at once.
   if (thread_.joinable()) thread_.join();
@@ -98,20 +102,40 @@ int CWorkerThread::Resume() {
 }
 
 void CWorkerThread::ThreadProc() {
-  try {
-    Run();
-  } catch (...) {
-    ReportException(ReportId(), "its loop");
+  for (bool first = true;; first = false) {
+    if (!first) {
+      try {
+        OnRestart();
+      } catch (...) {
+        ReportException(ReportId(), "its restart");
+      }
+    }
+    try {
+      Run();
+    } catch (...) {
+      ReportException(ReportId(), "its loop");
+    }
+    {
+      MutexLock lock(mutex_);
+      leaving_ = true;
+    }
+    try {
+      OnExit();
+    } catch (...) {
+      ReportException(ReportId(), "its exit");
+    }
+    MutexLock lock(mutex_);
+    leaving_ = false;
+    if (again_ && !retired_) {
+      again_ = false;
+      continue;
+    }
+    again_ = false;
+    created_ = false;
+    ended_ = true;
+    endedCv_.notify_all();
+    return;
   }
-  try {
-    OnExit();
-  } catch (...) {
-    ReportException(ReportId(), "its exit");
-  }
-  MutexLock lock(mutex_);
-  created_ = false;
-  ended_ = true;
-  endedCv_.notify_all();
 }
 
 }  // namespace kestrum

@@ -41,7 +41,11 @@ class CWorkerThread {
   virtual int Run() { return 0; }
   // Runs on the thread after Run returned. Base: nothing.
   virtual void OnExit() {}
+  // Runs on the thread before Run runs again because a Resume came after the
+  // loop had returned. Base: nothing.
+  virtual void OnRestart() {}
   // Creates the thread unless one exists, and counts the thread as running.
+  // A thread past its loop runs the loop again instead of ending.
   // Answers 0, or 1 when the object is retired or no thread could be made.
   int Resume();
   // Names the node in reports of exceptions that end its thread.
@@ -55,6 +59,10 @@ class CWorkerThread {
   // A thread exists that has not finished its procedure.
   bool created_ GUARDED_BY(mutex_) = false;
   bool retired_ GUARDED_BY(mutex_) = false;
+  // The thread's Run has returned; it is in its last steps.
+  bool leaving_ GUARDED_BY(mutex_) = false;
+  // A Resume came while the thread was leaving: it runs the loop again.
+  bool again_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> ended_{true};
   std::thread thread_ GUARDED_BY(mutex_);
 };
