@@ -60,6 +60,9 @@ void COleDbReplTable::CloseTable() {
   export_type_names_.clear();
   import_types_.clear();
   import_names_.clear();
+  binary_kinds_.clear();
+  binary_copy_ = false;
+  zoned_.clear();
 }
 
 Status COleDbReplTable::Fault(const std::string& what, const std::string& why) const {
@@ -284,6 +287,7 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
     if (table_->columns()[at].generated)
       return Status::Error("the column " + table_->columns()[at].name + " of table " + table_->name() +
                            " is computed by the database and cannot be written");
+    binary_kinds_.push_back(PgBinaryKindOf(table_->columns()[at].type_oid));
     targets.push_back(QuotePgName(table_->columns()[at].name));
     target_types.push_back(table_->columns()[at].base_type);
     import_types_.push_back(column.type);
@@ -343,6 +347,21 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
   if (!plain.ok()) return Fault("FileToTableEx: preparing table " + table_->name(), plain.status().message());
   if (PQntuples(plain->get()) == 1 && std::strcmp(PQgetvalue(plain->get(), 0, 0), "t") == 0)
     copy_insert_ = "COPY " + table_->sql_name() + " (" + columnList + ") FROM STDIN";
+  // Copies go in the binary format where every column has a binary form
+  // written here, times are the server's integers, and texts stay UTF-8
+  // from end to end; else as text.
+  const auto setting = [&](const char* key) {
+    const char* value = PQparameterStatus(session_.handle(), key);
+    return std::string(value ? value : "");
+  };
+  bool texts = false;
+  binary_copy_ = setting("integer_datetimes") == "on" &&
+                 std::string(pg_encoding_to_char(PQclientEncoding(session_.handle()))) == "UTF8";
+  for (PgBinaryKind kind : binary_kinds_) {
+    binary_copy_ = binary_copy_ && kind != PgBinaryKind::kNone;
+    texts = texts || kind == PgBinaryKind::kText || kind == PgBinaryKind::kName;
+  }
+  if (texts && setting("server_encoding") != "UTF8") binary_copy_ = false;
   if (Status st = CreateStage(target_types); !st.ok() || !stage_exists_) return st;
   std::string staged;
   for (size_t i = 0; i < targets.size(); ++i) staged += std::string(i ? ", " : "") + "v" + std::to_string(i + 1);
@@ -467,8 +486,90 @@ Status COleDbReplTable::BatchParams(const std::vector<ApplyRow>& rows, std::vect
   return Status::Ok();
 }
 
+Status COleDbReplTable::ReadZonedTimes(const std::vector<ApplyRow>& rows) {
+  zoned_.clear();
+  std::string texts = "{";
+  bool binary = false;
+  for (const ApplyRow& r : rows) {
+    for (size_t c = 0; c < binary_kinds_.size(); ++c) {
+      if (binary_kinds_[c] != PgBinaryKind::kTimestamptz || !r.values[c]) continue;
+      // A value that does not decode, or is no plain local time, goes as
+      // text with its batch.
+      if (!DecodeOleDbValue(import_types_[c], *r.values[c], &value_, &binary).ok() || binary ||
+          !IsPgLocalTimestampText(value_))
+        continue;
+      if (!zoned_.emplace(value_, 0).second) continue;
+      if (texts.size() > 1) texts += ',';
+      AppendPgArrayElement(value_, false, &texts);
+    }
+  }
+  if (zoned_.empty()) return Status::Ok();
+  texts += '}';
+  // The server reads each text as a copy of it would be read, in the
+  // session's zone, and answers the instants in its binary layout.
+  const std::vector<OleDbParam> params = {OleDbParam::Text(texts)};
+  const PgParams p(params);
+  PgResult r(PQexecParams(session_.handle(),
+                          "SELECT x::pg_catalog.text, x::pg_catalog.timestamptz FROM "
+                          "unnest($1::pg_catalog.text[]) AS t(x)",
+                          p.count(), nullptr, p.values(), p.lengths(), p.formats(), 1));
+  if (Status st = CheckResult(session_.handle(), r.get()); !st.ok()) return st;
+  zoned_.clear();
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    if (PQgetisnull(r.get(), i, 1) || PQgetlength(r.get(), i, 1) != 8) continue;
+    uint64_t v = 0;
+    for (int b = 0; b < 8; ++b) v = v << 8 | static_cast<unsigned char>(PQgetvalue(r.get(), i, 1)[b]);
+    zoned_[std::string(PQgetvalue(r.get(), i, 0), static_cast<size_t>(PQgetlength(r.get(), i, 0)))] =
+        static_cast<int64_t>(v);
+  }
+  return Status::Ok();
+}
+
+Result<bool> COleDbReplTable::BinaryRows(const std::vector<ApplyRow>& rows, bool withIds) {
+  if (!binary_copy_) return false;
+  for (PgBinaryKind kind : binary_kinds_) {
+    if (kind != PgBinaryKind::kTimestamptz) continue;
+    if (Status st = ReadZonedTimes(rows); !st.ok()) return st;
+    break;
+  }
+  copy_.clear();
+  AppendPgBinaryHeader(&copy_);
+  const auto fields = static_cast<int16_t>(binary_kinds_.size() + (withIds ? 1 : 0));
+  bool binary = false;
+  for (const ApplyRow& r : rows) {
+    AppendPgBinaryRowStart(fields, &copy_);
+    if (withIds) AppendPgBinaryInt4(r.id, &copy_);
+    for (size_t c = 0; c < binary_kinds_.size(); ++c) {
+      const ExchangeValue& v = r.values[c];
+      if (!v) {
+        AppendPgBinaryNull(&copy_);
+        continue;
+      }
+      if (AppendPgBinaryLayoutField(binary_kinds_[c], import_types_[c], *v, &copy_)) continue;
+      // A value refused here is refused again, and named, by the text road.
+      if (!DecodeOleDbValue(import_types_[c], *v, &value_, &binary).ok() ||
+          !AppendPgBinaryField(binary_kinds_[c], value_, binary, &zoned_, &copy_))
+        return false;
+    }
+  }
+  AppendPgBinaryTrailer(&copy_);
+  return true;
+}
+
 Status COleDbReplTable::CopyRows(const std::string& sql, const std::vector<ApplyRow>& rows, bool withIds,
                                  const std::string& what) {
+  // A batch goes wholly in the binary format, or wholly as text.
+  Result<bool> inBinary = BinaryRows(rows, withIds);
+  if (!inBinary.ok()) return Fault(what, inBinary.status().message());
+  if (*inBinary) {
+    if (Status st = session_.BeginCopy(sql + " (FORMAT binary)"); !st.ok()) return Fault(what, st.message());
+    const Status sent = session_.CopyData(copy_);
+    copy_.clear();
+    const Status ended = session_.EndCopy(sent.ok() ? nullptr : "the rows could not be sent");
+    if (!sent.ok()) return Fault(what, sent.message());
+    if (!ended.ok()) return Fault(what, ended.message());
+    return Status::Ok();
+  }
   // The rows go to the server a piece at a time as they are written: it
   // reads one piece while the next is made.
   constexpr size_t kPieceBytes = 64 * 1024;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/oledb/oledb_copy_binary.h"
 #include "data/oledb/oledb_rowset.h"
 #include "data/oledb/oledb_schema.h"
 #include "data/oledb/oledb_session.h"
@@ -52,6 +53,13 @@ class COleDbReplTable final : public CReplTable {
   // Runs `sql`, a COPY ... FROM STDIN, with `rows` in the copy format,
   // each led by its id if `withIds`; a failure of the database says `what`.
   Status CopyRows(const std::string& sql, const std::vector<ApplyRow>& rows, bool withIds, const std::string& what);
+  // The copy of `rows` (each led by its id if `withIds`) in the binary
+  // format, into copy_: false when a value has no exact binary form here,
+  // and the batch goes as text.
+  Result<bool> BinaryRows(const std::vector<ApplyRow>& rows, bool withIds);
+  // The instants of the batch's local times in time-zone columns, as the
+  // session reads them, into zoned_.
+  Status ReadZonedTimes(const std::vector<ApplyRow>& rows);
   // Empties the staging table and copies `rows` into it.
   Status StageRows(const std::vector<ApplyRow>& rows);
   // Creates the staging table of the section's columns, or reuses none.
@@ -93,6 +101,11 @@ class COleDbReplTable final : public CReplTable {
   std::string copy_insert_;
   bool stage_exists_ = false;
   std::string copy_;  // the rows of a batch not yet sent, in the copy format
+  // How each section column travels in the binary copy format; binary_copy_
+  // when every column and the session allow it.
+  std::vector<PgBinaryKind> binary_kinds_;
+  bool binary_copy_ = false;
+  PgZonedTimes zoned_;
   OleDbRowset rows_;
   bool row_ready_ = false;  // rows_ stands on a row not yet streamed
   std::string value_;

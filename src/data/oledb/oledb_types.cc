@@ -10,13 +10,6 @@ namespace kestrum {
 
 namespace {
 
-// PostgreSQL's fixed type numbers.
-enum PgOid : uint32_t {
-  kPgBool = 16, kPgBytea = 17, kPgName = 19, kPgInt8 = 20, kPgInt2 = 21, kPgInt4 = 23, kPgText = 25, kPgOid = 26,
-  kPgFloat4 = 700, kPgFloat8 = 701, kPgMoney = 790, kPgBpchar = 1042, kPgVarchar = 1043, kPgDate = 1082,
-  kPgTime = 1083, kPgTimestamp = 1114, kPgTimestamptz = 1184, kPgNumeric = 1700,
-};
-
 constexpr int kMaxNumericDigits = 38;
 
 template <typename T>

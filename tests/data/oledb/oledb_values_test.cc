@@ -3,8 +3,10 @@
 // numbers it refuses, and an id that cannot be written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,24 @@ using test::ReplNode;
 using test::TestDatabase;
 
 constexpr char kUpd[] = "'2024-03-01 10:00:00'";
+
+// The process's time zone, which the nodes' sessions take, for one test.
+class ScopedZone final {
+ public:
+  explicit ScopedZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+  }
+  ~ScopedZone() {
+    if (old_) setenv("TZ", old_->c_str(), 1);
+    else unsetenv("TZ");
+  }
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
 
 class OleDbValuesTest : public ::testing::Test {
  protected:
@@ -385,6 +405,124 @@ TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
       EXPECT_EQ(b_->Query("SELECT * FROM items ORDER BY k"), before);
     }
   }
+}
+
+// Batches are copied in the binary format where every column has a binary
+// form: awkward values of each type, inserted and then updated, are stored
+// exactly as the text format stores them. Table AWK_TEXT is the same on
+// both sides but for a UUID column at the receiver, which keeps its
+// batches in the text format; both are read back in the server's binary
+// forms. Time-zone columns are read in a zone with summer time (a gap, a
+// doubled hour, local mean time of the year 1).
+TEST_F(OleDbValuesTest, AwkwardValuesGoInBinaryAndAreStoredAsTheTextCopyStoresThem) {
+  ScopedZone zone("America/New_York");
+  const std::string sender =
+      " (k INTEGER PRIMARY KEY, bo BOOLEAN, i2 SMALLINT, i4 INTEGER, i8 BIGINT, o OID, r REAL, d DOUBLE PRECISION, "
+      "n NUMERIC, n2 NUMERIC(20,6), dt DATE, tm TIME, ts TIMESTAMP, tz TIMESTAMPTZ, t TEXT, v VARCHAR(300), "
+      "c CHAR(5), nm NAME, b BYTEA, u TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)";
+  // The receiver's own types where they differ: a wider integer and float
+  // (read from the text of the narrower one), fewer decimals (rounded).
+  const std::string receiver =
+      " (k INTEGER PRIMARY KEY, bo BOOLEAN, i2 INTEGER, i4 INTEGER, i8 BIGINT, o OID, r DOUBLE PRECISION, "
+      "d DOUBLE PRECISION, n NUMERIC, n2 NUMERIC(12,2), dt DATE, tm TIME, ts TIMESTAMP, tz TIMESTAMPTZ, t TEXT, "
+      "v VARCHAR(300), c CHAR(5), nm NAME, b BYTEA, u ";
+  for (const char* table : {"awk", "awk_text"}) a_->Execute(std::string("CREATE TABLE ") + table + sender);
+  b_->Execute("CREATE TABLE awk" + receiver + "TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  b_->Execute("CREATE TABLE awk_text" + receiver + "UUID, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  // One statement each way per table: a batch that failed and was applied
+  // again row by row would hide a fault of its own road.
+  b_->Execute("CREATE TABLE statements (what TEXT)");
+  b_->Execute("CREATE FUNCTION note() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN INSERT INTO statements VALUES (TG_TABLE_NAME || ' ' || TG_OP); RETURN NULL; END $$");
+  for (const char* table : {"awk", "awk_text"})
+    b_->Execute(std::string("CREATE TRIGGER noted AFTER INSERT OR UPDATE ON ") + table +
+                " FOR EACH STATEMENT EXECUTE FUNCTION note()");
+  const char* const rows[] = {
+      "1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL",
+      "2, TRUE, -32768, -2147483648, -9223372036854775808, 0, '-3.4028235e38', '-1.7976931348623157e308', "
+      "-99999999999999999999999999999999999999, -1234567890.125, '0001-01-01', '00:00:00', '0001-01-01 00:00:00', "
+      "'0001-01-01 00:00:00', '', '', '', '', ''::bytea, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'",
+      "3, FALSE, 32767, 2147483647, 9223372036854775807, 4294967295, 'NaN', 'NaN', "
+      "0.00000000000000000000000000000000000001, 0.004999, '9999-12-31', '23:59:59', '9999-12-31 23:59:59.999999', "
+      "'2024-03-10 02:30:00', repeat('x', 100000) || 'ä', 'Grüße 日本 🎉', 'ä', repeat('n', 63), '\\x00ff00'::bytea, "
+      "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12'",
+      "4, TRUE, 0, 0, 0, 1, '-0', '-0', 0.000, 1.005, '2000-01-01', '12:34:56', '1999-12-31 23:59:59.999999', "
+      "'2024-11-03 01:30:00', E'tab\\there\\nline\\\\', E'\\\\N', 'ab', 'x', '\\x5c2e0a00'::bytea, NULL",
+      "5, FALSE, -1, 1, -1, 2, 'Infinity', '-Infinity', 1234567890123456789.1234567890123456789, 9999999999.994, "
+      "'2024-02-29', '00:00:01', '1969-07-20 20:17:40.000001', '1900-01-01 00:00:00.5', ' ', '  ', ' ', 'N', "
+      "'\\x00'::bytea, 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a13'",
+      "6, TRUE, 7, 7, 7, 7, '0.1', '0.1', -0.5, -0.005, '1582-10-15', '10:00:00', '2000-01-01 00:00:00.000249', "
+      "'1999-12-31 19:00:00', '\\.', 'N', 'abcde', '', '\\x'::bytea, NULL",
+  };
+  for (const char* row : rows)
+    for (const char* table : {"awk", "awk_text"})
+      a_->Execute(std::string("INSERT INTO ") + table + " VALUES (" + row + ", NULL, " + kUpd + ")");
+  ReplNode a = Node(*a_, "01");
+  ReplNode b = Node(*b_, "02");
+  for (ReplNode* node : {&a, &b}) {
+    node->Select("AWK");
+    node->Select("AWK_TEXT");
+  }
+  auto stored = [&](const std::string& table) {
+    return b_->Query(
+        "SELECT k, bo::text, i2::text, i4::text, i8::text, o::text, encode(float8send(r), 'hex'), "
+        "encode(float8send(d), 'hex'), n::text, n2::text, dt::text, tm::text, ts::text, "
+        "encode(timestamptz_send(tz), 'hex'), md5(t), length(t), v, encode(bpcharsend(c), 'hex'), nm::text, "
+        "encode(b, 'hex'), u::text, VOREPL_ID FROM " + table + " ORDER BY k");
+  };
+  ASSERT_EQ(a.Export(dir_.File("a.dat")), 0) << a.LastError();
+  ASSERT_EQ(b.Import(dir_.File("a.dat")), 0) << b.LastError();
+  EXPECT_EQ(b.inserted, 2 * static_cast<int>(std::size(rows)));
+  EXPECT_EQ(stored("awk"), stored("awk_text"));
+  EXPECT_EQ(b_->Scalar("SELECT string_agg(n2::text, ' ' ORDER BY k) FROM awk"),
+            "-1234567890.13 0.00 1.01 9999999999.99 -0.01");
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(*) FROM awk a JOIN awk_text t USING (k) WHERE a.tz = t.tz"), "5");
+
+  for (const char* table : {"awk", "awk_text"})
+    a_->Execute(std::string("UPDATE ") + table +
+                " SET i4 = i4 / 2, r = r / 3, n = -n, tz = tz + INTERVAL '1 hour', "
+                "ts = ts + CASE k WHEN 2 THEN 1 ELSE -1 END * INTERVAL '1 microsecond', t = t || E'\\t', "
+                "b = b || '\\x00'::bytea, VOREPL_UPD = '2024-03-01 11:00:00'");
+  ASSERT_EQ(a.Export(dir_.File("a2.dat"), "2024-03-01 11:00:00"), 0) << a.LastError();
+  ASSERT_EQ(b.Import(dir_.File("a2.dat")), 0) << b.LastError();
+  EXPECT_EQ(b.updated, 2 * static_cast<int>(std::size(rows)));
+  EXPECT_EQ(stored("awk"), stored("awk_text"));
+  EXPECT_EQ(b_->Scalar("SELECT string_agg(what, ' ' ORDER BY what) FROM statements"),
+            "awk INSERT awk UPDATE awk_text INSERT awk_text UPDATE");
+}
+
+// A batch holding a value without an exact binary form here goes wholly in
+// the text format, as one statement, and stores what the text format
+// stores: a float's infinity and a subnormal, an integer in a text with
+// blanks, a timestamp into a date.
+TEST_F(OleDbValuesTest, AValueWithoutAnExactBinaryFormKeepsTheTextCopyForItsBatch) {
+  a_->Execute("CREATE TABLE odd (k INTEGER PRIMARY KEY, d DOUBLE PRECISION, s TEXT, ts TIMESTAMP, "
+              "f DOUBLE PRECISION, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  b_->Execute("CREATE TABLE odd (k INTEGER PRIMARY KEY, d NUMERIC, s INTEGER, ts DATE, f DOUBLE PRECISION, "
+              "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  b_->Execute("CREATE TABLE statements (what TEXT)");
+  b_->Execute("CREATE FUNCTION note() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$ BEGIN INSERT INTO statements VALUES (TG_OP); RETURN NULL; END $$");
+  b_->Execute("CREATE TRIGGER noted AFTER INSERT OR UPDATE ON odd FOR EACH STATEMENT EXECUTE FUNCTION note()");
+  a_->Execute(std::string("INSERT INTO odd SELECT g, g + 0.25, ' ' || g || ' ', '2024-03-01 23:59:59.5', ") +
+              "g * 0.5, NULL, " + kUpd + " FROM generate_series(1, 300) g");
+  a_->Execute("UPDATE odd SET d = 'Infinity', f = '4.9e-324' WHERE k = 150");
+  a_->Execute("UPDATE odd SET d = '-1e300' WHERE k = 151");
+  ReplNode a = Node(*a_, "01");
+  ReplNode b = Node(*b_, "02");
+  a.Select("ODD");
+  b.Select("ODD");
+  ASSERT_EQ(a.Export(dir_.File("a.dat")), 0) << a.LastError();
+  ASSERT_EQ(b.Import(dir_.File("a.dat")), 0) << b.LastError();
+  EXPECT_EQ(b.inserted, 300);
+  EXPECT_EQ(b_->Scalar("SELECT string_agg(what, ' ') FROM statements"), "INSERT");
+  EXPECT_EQ(b_->Scalar("SELECT COUNT(*) FROM odd WHERE s = k AND ts = '2024-03-01' AND "
+                       "(k >= 150 OR (d = k + 0.25 AND f = k * 0.5))"),
+            "300");
+  EXPECT_EQ(b_->Scalar("SELECT d::text || ' ' || encode(float8send(f), 'hex') FROM odd WHERE k = 150"),
+            "Infinity 0000000000000001");
+  EXPECT_EQ(b_->Scalar("SELECT d = -1e300 FROM odd WHERE k = 151"), "1");
 }
 
 }  // namespace
