@@ -1,11 +1,15 @@
 #include "data/oledb/oledb_repl_table.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "data/exchange_file_writer.h"
 #include "data/oledb/oledb_arrays.h"
+#include "data/oledb/oledb_binary_arrays.h"
+#include "data/oledb/oledb_copy_out.h"
 #include "data/oledb/oledb_copy_text.h"
 #include "data/oledb/oledb_types.h"
 #include "data/repl_columns.h"
@@ -27,6 +31,11 @@ constexpr size_t kIdBatchRowsByAddress = 20000;
 constexpr char kStage[] = "pg_temp.kestrum_stage";
 
 bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
+
+// A batch is read by the range of its row addresses only where it has at
+// least this many rows on each page the range spans: sparser, reading the
+// pages between its rows would cost more than finding each by the list.
+constexpr uint64_t kRangeRowsPerPage = 2;
 
 std::string OfAnotherType(const std::string& table, const std::string& why) {
   return "the section of table " + table + " " + why +
@@ -51,6 +60,7 @@ void COleDbReplTable::CloseTable() {
   update_staged_.clear();
   set_id_.clear();
   set_ids_.clear();
+  set_ids_range_.clear();
   delete_.clear();
   lookup_.clear();
   insert_.clear();
@@ -144,6 +154,18 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
       "ReIndex: giving ids in table " + table_->name());
   if (!batch.ok()) return batch.status();
   set_ids_ = *batch;
+  // A batch of rows packed close together is found by reading the pages
+  // between its lowest and highest address (a TID range scan, from server
+  // 14 on), which costs a fraction of matching every address against the
+  // list. Run unprepared, it is planned for the batch's own range each time.
+  set_ids_range_.clear();
+  if (!set_ids_counted_ && PQserverVersion(session_.handle()) >= 140000) {
+    set_ids_range_ = "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
+                     " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
+                     "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid >= $3::tid AND "
+                     "kestrum_t.ctid <= $4::tid AND (kestrum_t." + id_column_ + " IS NULL OR kestrum_t." +
+                     id_column_ + " = 0)";
+  }
   return keys;
 }
 
@@ -161,16 +183,27 @@ size_t COleDbReplTable::IdBatchRows() const { return kIdBatchRowsByAddress; }
 
 Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (rows.empty()) return Status::Ok();
-  // The batch's ids and row addresses, each bound as one array.
-  std::string addresses = "{";
-  for (size_t r = 0; r < rows.size(); ++r) {
-    if (r) addresses += ',';
-    AppendPgArrayElement(rows[r].values.at(0).bytes, false, &addresses);
+  // The batch's ids and row addresses, each bound as one array in the
+  // server's binary form.
+  addresses_.clear();
+  for (const ReplRowKey& row : rows) {
+    const std::optional<PgRowAddress> address = ParsePgRowAddress(row.values.at(0).bytes);
+    if (!address)
+      return Status::Error("the row address \"" + row.values.at(0).bytes + "\" of table " + table_->name() +
+                           " cannot be read");
+    addresses_.push_back(*address);
   }
-  addresses += '}';
-  Result<PgResult> done = session_.RunPrepared(
-      set_ids_, {OleDbParam::Text(PgIntArray(std::vector<int32_t>(ids.begin(), ids.end()))),
-                 OleDbParam::Text(addresses)});
+  std::vector<OleDbParam> params = {OleDbParam::Bytes(PgBinaryIntArray(ids)),
+                                    OleDbParam::Bytes(PgBinaryAddressArray(addresses_))};
+  const std::optional<PgAddressRange> range = SpanOf(addresses_);
+  Result<PgResult> done = Status::Ok();
+  if (!set_ids_range_.empty() && range && range->pages() * kRangeRowsPerPage <= rows.size()) {
+    params.push_back(OleDbParam::Text(PgRowAddressText(range->low)));
+    params.push_back(OleDbParam::Text(PgRowAddressText(range->high)));
+    done = session_.Run(set_ids_range_, params);
+  } else {
+    done = session_.RunPrepared(set_ids_, params);
+  }
   if (!done.ok()) return Fault("ReIndex: giving ids in table " + table_->name(), done.status().message());
   const PGresult* counted = done->get();
   if (set_ids_counted_ && PQntuples(counted) == 1 &&
@@ -226,12 +259,14 @@ Result<std::vector<ExchangeColumn>> COleDbReplTable::OpenChangedRows(const std::
     export_type_names_.push_back(c.type_name);
   }
   const std::string what = "OpenEx: reading the changed rows of table " + table_->name();
-  // The since-time is a local time, as run dates are; a timestamp with
+  // The rows come as a copy: its text of each value is the one a query's
+  // result holds, without a result object per row. A copy takes no
+  // parameter: the since-time goes in as a literal, rebuilt above from its
+  // numbers alone. It is a local time, as run dates are; a timestamp with
   // time zone compares in the session's zone, which is the local one.
-  Result<std::string> st =
-      PrepareStatement("SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= $1", what);
-  if (!st.ok()) return st.status();
-  if (Status open = rows_.Open(session_, *st, {OleDbParam::Text(sinceText)}); !open.ok())
+  const std::string copy = "COPY (SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ +
+                           " >= '" + sinceText + "') TO STDOUT";
+  if (Status open = rows_.Open(session_, copy, static_cast<int>(export_columns_.size())); !open.ok())
     return Fault(what, open.message());
   Result<bool> row = rows_.Next();
   if (!row.ok()) return Fault(what, row.status().message());

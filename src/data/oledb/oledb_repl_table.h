@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "data/oledb/oledb_copy_binary.h"
+#include "data/oledb/oledb_copy_out.h"
+#include "data/oledb/oledb_row_address.h"
 #include "data/oledb/oledb_rowset.h"
 #include "data/oledb/oledb_schema.h"
 #include "data/oledb/oledb_session.h"
@@ -93,6 +95,11 @@ class COleDbReplTable final : public CReplTable {
   std::string set_id_, set_ids_, delete_, lookup_, insert_, update_;
   // set_ids_ answers the rows it changed and the addresses among them.
   bool set_ids_counted_ = true;
+  // set_ids_ for a batch of rows packed close together, its lowest and
+  // highest address as $3 and $4; empty where the server has no range scan
+  // by address or the table has children.
+  std::string set_ids_range_;
+  std::vector<PgRowAddress> addresses_;  // of the batch SetRowIds gives ids
   // Batches of several rows go through the staging table: copied in, then
   // written by one statement. Empty when the session may not create it.
   std::string insert_staged_, update_staged_;
@@ -106,7 +113,7 @@ class COleDbReplTable final : public CReplTable {
   std::vector<PgBinaryKind> binary_kinds_;
   bool binary_copy_ = false;
   PgZonedTimes zoned_;
-  OleDbRowset rows_;
+  OleDbCopyOut rows_;
   bool row_ready_ = false;  // rows_ stands on a row not yet streamed
   std::string value_;
 };

@@ -1,0 +1,138 @@
+#include "data/oledb/oledb_copy_out.h"
+
+#include <algorithm>
+
+namespace kestrum {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Status OleDbCopyOut::Open(OleDbSession& session, const std::string& sql, int columns) {
+  Close();
+  PGconn* conn = session.handle();
+  if (conn == nullptr) return Status::Error("not connected");
+  PgResult start(PQexec(conn, sql.c_str()));
+  if (start == nullptr || PQresultStatus(start.get()) != PGRES_COPY_OUT) {
+    Status st = CheckResult(conn, start.get());
+    // Whatever follows a failed start is read off the connection.
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    return st.ok() ? Status::Error("the server did not start the copy") : st;
+  }
+  session_ = &session;
+  columns_ = columns;
+  done_ = false;
+  return Status::Ok();
+}
+
+Result<bool> OleDbCopyOut::Next() {
+  fields_.clear();
+  if (session_ == nullptr || done_) return false;
+  PGconn* conn = session_->handle();
+  char* line = nullptr;
+  const int n = PQgetCopyData(conn, &line, 0);
+  if (n > 0) {
+    Status st = Split(std::string_view(line, static_cast<size_t>(n)));
+    PQfreemem(line);
+    if (!st.ok()) {
+      Close();
+      return st;
+    }
+    return true;
+  }
+  // The end, or a failure: the copy's own result says which.
+  done_ = true;
+  Status st = n == -2 ? Status::Error(session_->ErrorText()) : Status::Ok();
+  while (PGresult* r = PQgetResult(conn)) {
+    PgResult result(r);
+    if (st.ok()) st = CheckResult(conn, r);
+  }
+  Close();
+  if (!st.ok()) return st;
+  return false;
+}
+
+Status OleDbCopyOut::Split(std::string_view line) {
+  if (line.empty() || line.back() != '\n') return Status::Error("the server sent a row of the copy without its end");
+  line.remove_suffix(1);
+  values_.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = std::min(line.find('\t', start), line.size());
+    const std::string_view field = line.substr(start, end - start);
+    if (field == "\\N") {
+      fields_.emplace_back(0, kNull);
+    } else {
+      const size_t at = values_.size();
+      // Only what the text format escapes is turned back: a backslash
+      // before a letter for a control character, before digits for a byte,
+      // and before any other character for that character.
+      for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 1 < field.size()) {
+          c = field[++i];
+          switch (c) {
+            case 'b': c = '\b'; break;
+            case 'f': c = '\f'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            case 'v': c = '\v'; break;
+            case 'x':
+              if (i + 1 < field.size() && HexDigit(field[i + 1]) >= 0) {
+                int v = HexDigit(field[++i]);
+                if (i + 1 < field.size() && HexDigit(field[i + 1]) >= 0) v = v * 16 + HexDigit(field[++i]);
+                c = static_cast<char>(v);
+              }
+              break;
+            default:
+              if (c >= '0' && c <= '7') {
+                int v = c - '0';
+                for (int k = 0; k < 2 && i + 1 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7'; ++k)
+                  v = v * 8 + (field[++i] - '0');
+                c = static_cast<char>(v);
+              }
+          }
+        }
+        values_ += c;
+      }
+      fields_.emplace_back(at, values_.size() - at);
+    }
+    if (end == line.size()) break;
+    start = end + 1;
+  }
+  if (fields_.size() != static_cast<size_t>(columns_))
+    return Status::Error("the server sent a row of " + std::to_string(fields_.size()) + " fields where " +
+                         std::to_string(columns_) + " were expected");
+  return Status::Ok();
+}
+
+void OleDbCopyOut::Close() {
+  fields_.clear();
+  if (session_ == nullptr) return;
+  PGconn* conn = session_->handle();
+  session_ = nullptr;
+  if (conn == nullptr) return;
+  if (!done_) {
+    // Rows left: the server is asked to stop sending them, and what it
+    // sent meanwhile is read off the connection.
+    if (PGcancel* cancel = PQgetCancel(conn)) {
+      char why[256];
+      PQcancel(cancel, why, sizeof why);
+      PQfreeCancel(cancel);
+    }
+    char* line = nullptr;
+    while (PQgetCopyData(conn, &line, 0) > 0) PQfreemem(line);
+  }
+  while (PGresult* r = PQgetResult(conn)) PQclear(r);
+  done_ = true;
+}
+
+}  // namespace kestrum
