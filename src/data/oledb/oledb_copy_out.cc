@@ -1,6 +1,6 @@
 #include "data/oledb/oledb_copy_out.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace kestrum {
 
@@ -63,50 +63,57 @@ Status OleDbCopyOut::Split(std::string_view line) {
   if (line.empty() || line.back() != '\n') return Status::Error("the server sent a row of the copy without its end");
   line.remove_suffix(1);
   values_.clear();
-  size_t start = 0;
+  const char* p = line.data();
+  const char* const end = p + line.size();
   for (;;) {
-    const size_t end = std::min(line.find('\t', start), line.size());
-    const std::string_view field = line.substr(start, end - start);
-    if (field == "\\N") {
+    const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(end - p)));
+    if (tab == nullptr) tab = end;
+    if (tab - p == 2 && p[0] == '\\' && p[1] == 'N') {
       fields_.emplace_back(0, kNull);
     } else {
       const size_t at = values_.size();
-      // Only what the text format escapes is turned back: a backslash
-      // before a letter for a control character, before digits for a byte,
-      // and before any other character for that character.
-      for (size_t i = 0; i < field.size(); ++i) {
-        char c = field[i];
-        if (c == '\\' && i + 1 < field.size()) {
-          c = field[++i];
-          switch (c) {
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            case 'v': c = '\v'; break;
-            case 'x':
-              if (i + 1 < field.size() && HexDigit(field[i + 1]) >= 0) {
-                int v = HexDigit(field[++i]);
-                if (i + 1 < field.size() && HexDigit(field[i + 1]) >= 0) v = v * 16 + HexDigit(field[++i]);
-                c = static_cast<char>(v);
-              }
-              break;
-            default:
-              if (c >= '0' && c <= '7') {
-                int v = c - '0';
-                for (int k = 0; k < 2 && i + 1 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7'; ++k)
-                  v = v * 8 + (field[++i] - '0');
-                c = static_cast<char>(v);
-              }
-          }
+      // Runs without a backslash are taken whole. Only what the text
+      // format escapes is turned back: a backslash before a letter for a
+      // control character, before digits for a byte, and before any other
+      // character for that character.
+      while (p < tab) {
+        const char* slash = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(tab - p)));
+        if (slash == nullptr) slash = tab;
+        values_.append(p, static_cast<size_t>(slash - p));
+        p = slash;
+        if (p == tab) break;
+        if (++p == tab) {  // a backslash at the end stands for itself
+          values_ += '\\';
+          break;
+        }
+        char c = *p++;
+        switch (c) {
+          case 'b': c = '\b'; break;
+          case 'f': c = '\f'; break;
+          case 'n': c = '\n'; break;
+          case 'r': c = '\r'; break;
+          case 't': c = '\t'; break;
+          case 'v': c = '\v'; break;
+          case 'x':
+            if (p < tab && HexDigit(*p) >= 0) {
+              int v = HexDigit(*p++);
+              if (p < tab && HexDigit(*p) >= 0) v = v * 16 + HexDigit(*p++);
+              c = static_cast<char>(v);
+            }
+            break;
+          default:
+            if (c >= '0' && c <= '7') {
+              int v = c - '0';
+              for (int k = 0; k < 2 && p < tab && *p >= '0' && *p <= '7'; ++k) v = v * 8 + (*p++ - '0');
+              c = static_cast<char>(v);
+            }
         }
         values_ += c;
       }
       fields_.emplace_back(at, values_.size() - at);
     }
-    if (end == line.size()) break;
-    start = end + 1;
+    if (tab == end) break;
+    p = tab + 1;
   }
   if (fields_.size() != static_cast<size_t>(columns_))
     return Status::Error("the server sent a row of " + std::to_string(fields_.size()) + " fields where " +

@@ -216,12 +216,14 @@ Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<co
 Status COleDbReplTable::CollectIds(const std::string& name, CIdSet* ids) {
   if (Status st = Resolve(name); !st.ok()) return st;
   const std::string what = "ADO error in FetchDelIndex: reading the ids of table " + table_->name();
-  Result<std::string> st =
-      PrepareStatement("SELECT " + id_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_ +
-                           " IS NOT NULL", what);
-  if (!st.ok()) return st.status();
-  OleDbRowset rows;
-  if (Status open = rows.Open(session_, *st, {}); !open.ok()) return Fault(what, open.message());
+  // As a copy: a table's ids are many rows of one short value each.
+  OleDbCopyOut rows;
+  if (Status open = rows.Open(session_,
+                              "COPY (SELECT " + id_column_ + " FROM " + table_->sql_name() + " WHERE " + id_column_ +
+                                  " IS NOT NULL) TO STDOUT",
+                              1);
+      !open.ok())
+    return Fault(what, open.message());
   for (;;) {
     Result<bool> row = rows.Next();
     if (!row.ok()) return Fault(what, row.status().message());

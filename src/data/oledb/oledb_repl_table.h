@@ -9,7 +9,6 @@
 #include "data/oledb/oledb_copy_binary.h"
 #include "data/oledb/oledb_copy_out.h"
 #include "data/oledb/oledb_row_address.h"
-#include "data/oledb/oledb_rowset.h"
 #include "data/oledb/oledb_schema.h"
 #include "data/oledb/oledb_session.h"
 #include "data/repl_table.h"

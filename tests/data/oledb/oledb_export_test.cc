@@ -11,7 +11,6 @@
 #include "data/exchange_file_reader.h"
 #include "data/oledb/init_string.h"
 #include "data/oledb/oledb_copy_out.h"
-#include "data/oledb/oledb_rowset.h"
 #include "data/oledb/oledb_session.h"
 #include "data/oledb/oledb_types.h"
 #include "data/replication/repl_node.h"
@@ -76,22 +75,20 @@ class OleDbExportTest : public ::testing::Test {
     ASSERT_TRUE(opened.ok()) << opened.message();
   }
 
-  // The rows of `where` read as a query's text result, one at a time: the
-  // road the export took before.
+  // The rows of `where` as a query's text result holds them: the road the
+  // export took before.
   std::vector<std::vector<std::optional<std::string>>> ByQuery(const std::string& where) {
     std::vector<std::vector<std::optional<std::string>>> rows;
-    Result<std::string> st = session_.Prepare(std::string("SELECT ") + kColumns + " FROM odd " + where);
-    EXPECT_TRUE(st.ok()) << st.status().message();
-    if (!st.ok()) return rows;
-    OleDbRowset rowset;
-    EXPECT_TRUE(rowset.Open(session_, *st, {}).ok());
-    for (;;) {
-      Result<bool> row = rowset.Next();
-      EXPECT_TRUE(row.ok()) << row.status().message();
-      if (!row.ok() || !*row) break;
+    Result<PgResult> result = session_.Run(std::string("SELECT ") + kColumns + " FROM odd " + where);
+    EXPECT_TRUE(result.ok()) << result.status().message();
+    if (!result.ok()) return rows;
+    const PGresult* r = result->get();
+    for (int i = 0; i < PQntuples(r); ++i) {
       auto& out = rows.emplace_back();
       for (int c = 0; c < kColumnCount; ++c)
-        out.push_back(rowset.IsNull(c) ? std::nullopt : std::optional<std::string>(rowset.Value(c)));
+        out.push_back(PQgetisnull(r, i, c) ? std::nullopt
+                                           : std::optional<std::string>(std::string(
+                                                 PQgetvalue(r, i, c), static_cast<size_t>(PQgetlength(r, i, c)))));
     }
     return rows;
   }
