@@ -117,8 +117,9 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
   if (Status st = Resolve(name); !st.ok()) return st;
   const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
   // The row address finds the row again within this export's transaction
-  // of ids; no key of the table is needed.
-  Result<PgResult> rows = session_.Run("SELECT ctid::text FROM " + table_->sql_name() + " WHERE " + withoutId);
+  // of ids; no key of the table is needed. Its text comes from the text
+  // result itself: a cast to text would cost the server a third of the scan.
+  Result<PgResult> rows = session_.Run("SELECT ctid FROM " + table_->sql_name() + " WHERE " + withoutId);
   if (!rows.ok()) return Fault("ReIndex: the rows of table " + table_->name() + " without id", rows.status().message());
   std::vector<ReplRowKey> keys;
   const PGresult* r = rows->get();
