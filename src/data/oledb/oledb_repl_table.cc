@@ -6,7 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#include <algorithm>
+
 #include "data/exchange_file_writer.h"
+#include "data/id_runs.h"
 #include "data/oledb/oledb_arrays.h"
 #include "data/oledb/oledb_binary_arrays.h"
 #include "data/oledb/oledb_copy_out.h"
@@ -29,6 +32,14 @@ constexpr size_t kIdBatchRowsByAddress = 20000;
 // The session's own table that a batch of several rows is copied into
 // before one statement writes it into the replicated table.
 constexpr char kStage[] = "pg_temp.kestrum_stage";
+
+// The ids of a lookup read as one range of the id's index: a run of at
+// least kRangeMinRows ids, neighbours at most three counter values apart. A
+// range that holds more than kRangeShare times the run's ids (other
+// databases' rows between them) is read again as a list.
+constexpr size_t kRangeMinRows = 64;
+constexpr int64_t kRangeMaxGap = 3 * kIdCounterStep;
+constexpr size_t kRangeShare = 2;
 
 bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
 
@@ -63,6 +74,7 @@ void COleDbReplTable::CloseTable() {
   set_ids_range_.clear();
   delete_.clear();
   lookup_.clear();
+  lookup_range_.clear();
   insert_.clear();
   update_.clear();
   table_.reset();
@@ -369,6 +381,27 @@ Status COleDbReplTable::PrepareApply(const std::string& name, const std::vector<
   lookup_ = *lookup;
   insert_ = *insert;
   update_ = *update;
+  // An integer id (a text would not order as the ids do) leading a B-tree
+  // index, complete and usable, reads a range in one pass.
+  Result<PgResult> ranged = session_.Run(
+      "SELECT 1 FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid "
+      "AND a.attnum = i.indkey[0] JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid "
+      "JOIN pg_catalog.pg_am m ON m.oid = c.relam WHERE i.indrelid = $1::pg_catalog.regclass AND a.attname = $2 "
+      "AND a.atttypid IN ('pg_catalog.int2'::pg_catalog.regtype, 'pg_catalog.int4'::pg_catalog.regtype, "
+      "'pg_catalog.int8'::pg_catalog.regtype) AND m.amname = 'btree' AND i.indpred IS NULL AND i.indisvalid "
+      "AND i.indisready LIMIT 1",
+      {OleDbParam::Text(table_->sql_name()),
+       OleDbParam::Text(table_->columns()[table_->FindColumn(kReplIdColumn)].name)});
+  if (!ranged.ok()) return Fault("FileToTableEx: preparing table " + table_->name(), ranged.status().message());
+  if (PQntuples(ranged->get()) == 1) {
+    Result<std::string> range = PrepareStatement("SELECT " + id_column_ + ", to_char(" + upd_column_ +
+                                                     ", 'YYYY-MM-DD HH24:MI:SS') FROM " + table_->sql_name() +
+                                                     " WHERE " + id_column_ + " BETWEEN $1::pg_catalog.int4 AND "
+                                                     "$2::pg_catalog.int4 LIMIT $3::pg_catalog.int8",
+                                                 what);
+    if (!range.ok()) return range.status();
+    lookup_range_ = *range;
+  }
 
   insert_staged_.clear();
   update_staged_.clear();
@@ -494,15 +527,46 @@ Status COleDbReplTable::DeleteRows(const std::vector<int32_t>& ids) {
 Status COleDbReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                         std::unordered_map<int32_t, std::string>* times) {
   if (ids.empty()) return Status::Ok();
-  Result<PgResult> r = session_.RunPrepared(lookup_, {OleDbParam::Text(PgIntArray(ids))});
-  if (!r.ok())
-    return Fault("ADO error in TableToFileEx: applying the rows of table " + table_->name(), r.status().message());
-  const PGresult* res = r->get();
-  for (int i = 0; i < PQntuples(res); ++i) {
-    // NULL reads as empty: any valid incoming time is later.
-    (*times)[static_cast<int32_t>(std::strtol(PQgetvalue(res, i, 0), nullptr, 10))] =
-        PQgetisnull(res, i, 1) ? std::string() : std::string(PQgetvalue(res, i, 1));
+  const std::string what = "ADO error in TableToFileEx: applying the rows of table " + table_->name();
+  // The rows found, into *times by id; given sorted ids [first, last), only
+  // those.
+  const auto note = [times](const PGresult* res, const int32_t* first, const int32_t* last) {
+    for (int i = 0; i < PQntuples(res); ++i) {
+      const auto id = static_cast<int32_t>(std::strtol(PQgetvalue(res, i, 0), nullptr, 10));
+      if (first != nullptr && !std::binary_search(first, last, id)) continue;
+      // NULL reads as empty: any valid incoming time is later.
+      (*times)[id] = PQgetisnull(res, i, 1) ? std::string() : std::string(PQgetvalue(res, i, 1));
+    }
+  };
+  std::vector<int32_t> listed;
+  const std::vector<int32_t>* list = &ids;
+  if (!lookup_range_.empty()) {
+    sorted_ids_.assign(ids.begin(), ids.end());
+    std::sort(sorted_ids_.begin(), sorted_ids_.end());
+    size_t next = 0;  // the first sorted id not yet in a run or the list
+    for (const IdRun& run : DenseIdRuns(sorted_ids_, kRangeMinRows, kRangeMaxGap)) {
+      listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.begin() + run.begin);
+      next = run.end;
+      const size_t most = kRangeShare * (run.end - run.begin);
+      Result<PgResult> r = session_.RunPrepared(
+          lookup_range_, {OleDbParam::Text(std::to_string(sorted_ids_[run.begin])),
+                          OleDbParam::Text(std::to_string(sorted_ids_[run.end - 1])),
+                          OleDbParam::Text(std::to_string(most + 1))});
+      if (!r.ok()) return Fault(what, r.status().message());
+      if (static_cast<size_t>(PQntuples(r->get())) > most) {
+        listed.insert(listed.end(), sorted_ids_.begin() + run.begin, sorted_ids_.begin() + run.end);
+        continue;
+      }
+      // Only the run's own ids: the range also meets rows not asked for.
+      note(r->get(), sorted_ids_.data() + run.begin, sorted_ids_.data() + run.end);
+    }
+    listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.end());
+    list = &listed;
   }
+  if (list->empty()) return Status::Ok();
+  Result<PgResult> r = session_.RunPrepared(lookup_, {OleDbParam::Text(PgIntArray(*list))});
+  if (!r.ok()) return Fault(what, r.status().message());
+  note(r->get(), nullptr, nullptr);
   return Status::Ok();
 }
 

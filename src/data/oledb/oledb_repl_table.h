@@ -92,6 +92,10 @@ class COleDbReplTable final : public CReplTable {
   std::vector<std::string> import_names_;
   std::vector<std::string> prepared_;
   std::string set_id_, set_ids_, delete_, lookup_, insert_, update_;
+  // The lookup of a range of ids (first, last, most rows), where a B-tree
+  // index leads with the id; empty where none does.
+  std::string lookup_range_;
+  std::vector<int32_t> sorted_ids_;
   // set_ids_ answers the rows it changed and the addresses among them.
   bool set_ids_counted_ = true;
   // set_ids_ for a batch of rows packed close together, its lowest and
