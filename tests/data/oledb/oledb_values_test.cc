@@ -389,7 +389,9 @@ TEST_F(OleDbValuesTest, ABatchRefusedWhileCopiedNamesItsRowAndAppliesNothing) {
     for (const bool update : {false, true}) {
       SCOPED_TRACE(std::string(shortKey ? "short key, " : "no UTF-8, ") + (update ? "update" : "insert"));
       b_->Execute("DELETE FROM items");
-      if (update) ASSERT_EQ(b.Import(write(10, 0)), 0) << b.LastError();
+      if (update) {
+        ASSERT_EQ(b.Import(write(10, 0)), 0) << b.LastError();
+      }
       const auto before = b_->Query("SELECT * FROM items ORDER BY k");
       std::string error;
       try {
