@@ -136,6 +136,13 @@ int COdbcDatabase::SetAutoCommit(bool on) {
   return SQL_SUCCEEDED(rc) ? 1 : 0;
 }
 
+bool COdbcDatabase::AutoCommit() const {
+  if (connection_ == SQL_NULL_HDBC) return true;
+  SQLULEN value = SQL_AUTOCOMMIT_ON;
+  if (!SQL_SUCCEEDED(SQLGetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, &value, 0, nullptr))) return true;
+  return value != SQL_AUTOCOMMIT_OFF;
+}
+
 int COdbcDatabase::Commit() {
   if (connection_ == SQL_NULL_HDBC) return 0;
   return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT)) ? 1 : 0;

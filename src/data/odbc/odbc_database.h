@@ -28,6 +28,8 @@ class COdbcDatabase final {
 
   // Switches autocommit on or off; answers 1 when the driver took it.
   int SetAutoCommit(bool on);
+  // True when autocommit is on: no transaction of ours is open.
+  bool AutoCommit() const;
   // End the open transaction: 1 when the driver did, else 0.
   int Commit();
   int Rollback();

@@ -122,6 +122,8 @@ std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
 
 void COdbcReplTable::CloseTable() {
   CloseExportCursor();
+  query_.Close();
+  EndExportTransaction(false);
   DropStaging();
   arrays_ = false;
   id_ranges_ = false;
@@ -563,6 +565,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     // The catalogue's columns by name, generated ones left out: they take
     // no value at the partner.
     std::string list;
+    std::vector<std::string> columnList;
     for (const OdbcTableInfo::Column& c : table_->columns()) {
       if (c.generated) continue;
       const std::string column = table_->SqlColumn(c.name);
@@ -570,6 +573,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
         return Status::Error("the driver cannot quote names, and the column name " + c.name + " of table " +
                              table_->name() + " is not a plain name of letters, digits and underscores");
       list += (list.empty() ? "" : ", ") + column;
+      columnList.push_back(column);
     }
     // Bound as text of whole seconds, so that a row stamped exactly at the
     // since-time compares equal on every driver.
@@ -604,7 +608,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
       } else {
         query_.Fetch(true);
       }
-    } else {
+    } else if (!database_.IsSqlite() || !OpenSqlitePages(columnList, *sinceText)) {
       query_.Prepare(select, COdbcStatement::kDriverDefault);
       query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
       query_.Execute();
@@ -612,8 +616,13 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     }
     std::vector<ExchangeColumn> columns;
     changed_columns_ = 0;
-    if (query_.IsEnd()) return columns;  // no changed row: a section without columns
-    const int count = query_.GetColumnCount();
+    if (query_.IsEnd()) {
+      // No changed row: a section without columns.
+      EndExportTransaction(true);
+      return columns;
+    }
+    // A page's last column is the row address, which the file never sees.
+    const int count = query_.GetColumnCount() - (paging_ == SqliteDialect::ExportPaging::kSingleQuery ? 0 : 1);
     changed_columns_ = count;
     for (int c = 0; c < count; ++c) {
       std::string column;
@@ -622,6 +631,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     }
     return columns;
   } catch (const CSQLException& e) {
+    EndExportTransaction(false);
     return Fault(e);
   }
 }
@@ -639,15 +649,109 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
                                      : writer.WriteValue(std::string_view(value, query_.GetLength(c)));
         if (!st.ok()) return st;
       }
+      if (paging_ != SqliteDialect::ExportPaging::kSingleQuery) {
+        const char* address = query_.GetValue(count);
+        if (address == nullptr) return DatabaseFault("the row address of table " + table_->name() + " reads NULL");
+        page_after_ = std::strtoll(address, nullptr, 10);
+        ++page_rows_;
+      }
       query_.Fetch(true);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
+      // A full page may have rows after it; a short one was the last.
+      if (query_.IsEnd() && paging_ != SqliteDialect::ExportPaging::kSingleQuery && page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows))
+        NextSqlitePage();
     }
     CloseExportCursor();
     query_.Close();
+    EndExportTransaction(true);
     return Status::Ok();
   } catch (const CSQLException& e) {
+    EndExportTransaction(false);
     return Fault(e);
   }
+}
+
+bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since) {
+  paging_ = SqliteDialect::ExportPaging::kSingleQuery;
+  next_page_ready_ = false;
+  page_rows_ = 0;
+  // The first of the row address's names that no column takes.
+  const char* address = nullptr;
+  for (const char* name : {"_ROWID_", "ROWID", "OID"}) {
+    if (table_->FindColumn(name) < 0) {
+      address = name;
+      break;
+    }
+  }
+  if (address == nullptr) return false;
+  const OdbcTableInfo::Column& upd = table_->columns()[table_->FindColumn(kReplUpdColumn)];
+  const std::string& table = table_->name();
+  query_.Prepare(SqliteDialect::kExportPaging, COdbcStatement::kDriverDefault);
+  for (int p : {0, 1, 2, 4})
+    query_.BindParameter(p, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  for (int p : {3, 5})
+    query_.BindParameter(p, SQL_CHAR, upd.name.data(), static_cast<int>(upd.name.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  query_.Fetch(true);
+  auto one = [this](int column) {
+    const char* value = query_.GetValue(column);
+    return value != nullptr && std::string_view(value) == "1";
+  };
+  // One table of the name, and that a rowid table: a WITHOUT ROWID table
+  // has no row address, and a name in two schemas leaves unsure which.
+  const bool rowTable = one(0) && one(1);
+  const bool updIndex = one(2);
+  const bool otherUpdIndex = !updIndex && one(3);
+  query_.Close();
+  if (!rowTable || otherUpdIndex) return false;
+  // Where VOREPL_UPD is generated, and so not among the columns, the
+  // pages cannot be ordered by it.
+  size_t updAt = 0;
+  for (size_t c = 0; c < columns.size() && updAt == 0; ++c)
+    if (columns[c] == upd_column_) updAt = c + 1;
+  paging_ = updIndex && updAt > 0 ? SqliteDialect::ExportPaging::kByUpdate : SqliteDialect::ExportPaging::kByRowAddress;
+  if (database_.AutoCommit()) {
+    if (!database_.SetAutoCommit(false))
+      throw CSQLException(0, "", "a transaction cannot be begun to read table " + table + ": " + database_.LastError());
+    export_transaction_ = true;
+  }
+  page_since_ = since;
+  next_page_ = SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, address, upd_column_, updAt, paging_,
+                                              false, SqliteDialect::kExportPageRows);
+  query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, address, upd_column_, updAt, paging_,
+                                                true, SqliteDialect::kExportPageRows),
+                 COdbcStatement::kDriverDefault);
+  query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  query_.Fetch(true);
+  return true;
+}
+
+void COdbcReplTable::NextSqlitePage() {
+  if (!next_page_ready_) {
+    query_.Prepare(next_page_, COdbcStatement::kDriverDefault);
+    if (paging_ == SqliteDialect::ExportPaging::kByUpdate) {
+      for (int p = 0; p < 3; ++p) query_.BindParameter(p, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
+    } else {
+      query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0,
+                           SQL_PARAM_INPUT);
+      query_.BindParameter(1, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
+    }
+    next_page_ready_ = true;
+  }
+  query_.Execute();
+  page_rows_ = 0;
+  query_.Fetch(true);
+}
+
+void COdbcReplTable::EndExportTransaction(bool commit) {
+  paging_ = SqliteDialect::ExportPaging::kSingleQuery;
+  if (!export_transaction_) return;
+  export_transaction_ = false;
+  // Nothing was written in it: a commit that fails leaves nothing to lose
+  // but the transaction, which the rollback ends.
+  if (!commit || !database_.Commit()) database_.Rollback();
+  database_.SetAutoCommit(true);
 }
 
 bool COdbcReplTable::BindExportBlock() {

@@ -109,6 +109,23 @@ class COdbcReplTable final : public CReplTable {
   bool sqlite_unique_key_ = false;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
+  // SQLite: the changed rows come in pages of SqliteDialect::ChangedRowsPage
+  // onto query_, within a read transaction, so that every page reads the
+  // table as the first did. Answers false, with nothing open, where the
+  // table has no row address to continue by.
+  [[nodiscard]] bool OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since);
+  // Runs the page after the last row read.
+  void NextSqlitePage();
+  // Ends the transaction the export began, if it began one: committed
+  // after the last page, rolled back on a failure.
+  void EndExportTransaction(bool commit);
+  SqliteDialect::ExportPaging paging_ = SqliteDialect::ExportPaging::kSingleQuery;
+  std::string next_page_;      // the text of the pages after the first
+  bool next_page_ready_ = false;  // prepared on query_, its parameters bound
+  std::string page_since_;     // bound to the pages
+  SQLBIGINT page_after_ = 0;   // row address of the last row read, bound
+  long page_rows_ = 0;         // rows of the current page read so far
+  bool export_transaction_ = false;
   // PostgreSQL: the changed rows come through a cursor of ours, a fetch
   // at a time, onto query_.
   bool export_cursor_ = false;

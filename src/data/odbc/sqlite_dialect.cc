@@ -98,4 +98,28 @@ std::string SqliteDialect::SetRowIds(const std::string& table, const std::vector
   return text;
 }
 
+std::string SqliteDialect::ChangedRowsPage(const std::string& table, const std::vector<std::string>& columns,
+                                           const std::string& rowAddress, const std::string& upd, size_t updAt,
+                                           ExportPaging paging, bool first, size_t rows) {
+  std::string select = "SELECT ";
+  for (const std::string& column : columns) select += column + ", ";
+  select += rowAddress + " FROM " + table;
+  const std::string limit = " LIMIT " + std::to_string(rows);
+  if (paging == ExportPaging::kByUpdate) {
+    if (first) return select + " WHERE " + upd + " >= ? ORDER BY " + upd + ", " + rowAddress + limit;
+    // The rows of the last one's VOREPL_UPD after it, then those of later
+    // ones: each branch a range of the index, merged in its order. One
+    // comparison of the pair would seek by VOREPL_UPD alone and read again
+    // every earlier row sharing it.
+    const std::string lastUpd = "(SELECT " + upd + " FROM " + table + " WHERE " + rowAddress + " = ?)";
+    return select + " WHERE " + upd + " = " + lastUpd + " AND " + rowAddress + " > ? UNION ALL " + select +
+           " WHERE " + upd + " > " + lastUpd + " ORDER BY " + std::to_string(updAt) + ", " +
+           std::to_string(columns.size() + 1) + limit;
+  }
+  // NOT INDEXED: a scan in row address order, never an index of VOREPL_UPD
+  // that the query would then sort again for every page.
+  return select + " NOT INDEXED WHERE " + upd + " >= ?" + (first ? "" : " AND " + rowAddress + " > ?") +
+         " ORDER BY " + rowAddress + limit;
+}
+
 }  // namespace kestrum

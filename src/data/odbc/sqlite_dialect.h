@@ -52,6 +52,44 @@ class SqliteDialect final {
   // The primary key columns of the table named by the parameter, in the
   // key's order.
   static constexpr const char* kPrimaryKey = "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk";
+  // How an export reads a table's changed rows: the driver holds a query's
+  // whole result from its execution on, so a large table is read in pages
+  // continued by the row address; in (VOREPL_UPD, row address) order where
+  // an index of VOREPL_UPD alone serves, as SQLite then reads the rows
+  // through it and a send of a few rows stays a seek of it, else in row
+  // address order, as a scan of the table gives them. A table without row
+  // address (WITHOUT ROWID, or every name of it taken by a column) keeps
+  // the one query; so does one whose index leading with VOREPL_UPD has
+  // more columns, runs backwards, collates otherwise or is partial: pages
+  // in its order would need a sort, and pages in another order a scan.
+  enum class ExportPaging { kSingleQuery, kByRowAddress, kByUpdate };
+  // Rows of one page. The driver holds a page whole as text; a few
+  // thousand rows cost little more time than one query of all.
+  static constexpr size_t kExportPageRows = 5000;
+  // One row: how many tables of the name the first two parameters give
+  // (any case) the schemas hold; how many of those are rowid tables;
+  // whether an index of the table (the third parameter) is of the column
+  // the fourth names alone, plain, ascending and binary-collated; whether
+  // any index of it (the fifth) leads with that column (the sixth).
+  static constexpr const char* kExportPaging =
+      "SELECT (SELECT COUNT(*) FROM pragma_table_list WHERE name = ? COLLATE NOCASE), "
+      "(SELECT COUNT(*) FROM pragma_table_list WHERE name = ? COLLATE NOCASE AND type = 'table' AND wr = 0), "
+      "EXISTS (SELECT 1 FROM pragma_index_list(?) l, pragma_index_xinfo(l.name) x WHERE l.partial = 0 "
+      "AND x.seqno = 0 AND x.name = ? COLLATE NOCASE AND x.\"desc\" = 0 AND x.coll = 'BINARY' "
+      "AND (SELECT COUNT(*) FROM pragma_index_xinfo(l.name) WHERE key = 1) = 1), "
+      "EXISTS (SELECT 1 FROM pragma_index_list(?) l, pragma_index_xinfo(l.name) x "
+      "WHERE x.seqno = 0 AND x.name = ? COLLATE NOCASE)";
+  // A page of at most `rows` changed rows of `table`: `columns` (quoted)
+  // and the row address `rowAddress` as one column more.
+  // `upd` is the quoted VOREPL_UPD, at `updAt` (from 1) among `columns`.
+  // The first page binds the since-time; the later ones continue after the
+  // row address of the last row read: kByRowAddress binds the since-time,
+  // then that address; kByUpdate binds the address three times and reads
+  // the row's own VOREPL_UPD from the table, so that the stored value,
+  // whatever its type, is compared as stored.
+  static std::string ChangedRowsPage(const std::string& table, const std::vector<std::string>& columns,
+                                     const std::string& rowAddress, const std::string& upd, size_t updAt,
+                                     ExportPaging paging, bool first, size_t rows);
   // One row, 1 when an update may leave a table's kept columns out of its
   // SET (UpdateScope::kKeptEqual), else 0. A trigger may name those columns
   // (UPDATE OF) and a foreign key acts on its columns being assigned, so

@@ -1,0 +1,335 @@
+// An export on SQLite reads the changed rows in pages, since the driver
+// holds a query's whole result. What the pages must keep of the one query
+// they replace: the file byte for byte, every row once across the page
+// edges, the road through the table (an index of VOREPL_UPD, or the row
+// address), and a read transaction that ends with the export.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/db_link_info.h"
+#include "data/exchange_file_reader.h"
+#include "data/exchange_file_writer.h"
+#include "data/id_set.h"
+#include "data/odbc/odbc_database.h"
+#include "data/odbc/odbc_statement.h"
+#include "data/odbc/sqlite_dialect.h"
+#include "data/replication/repl_node.h"
+#include "data/table_list.h"
+#include "support/odbc_config.h"
+#include "support/scoped_registry.h"
+#include "support/temp_dir.h"
+#include "support/test_databases.h"
+
+namespace kestrum {
+namespace {
+
+using test::DbKind;
+using test::DbRow;
+using test::ReplNode;
+using test::TestDatabase;
+
+constexpr char kSince[] = "2024-01-01 00:00:00";
+constexpr int kPage = static_cast<int>(SqliteDialect::kExportPageRows);
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SqliteExportPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    db_ = TestDatabase::Create(DbKind::kSqlite, &why);
+    ASSERT_TRUE(db_) << why;
+  }
+
+  TestDatabase& db() { return *db_; }
+
+  // Fills `table` with `rows` rows from the select `values` over i = 1..rows.
+  void Fill(const std::string& table, int rows, const std::string& values) {
+    if (rows == 0) return;
+    db().Execute("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " +
+                 std::to_string(rows) + ") INSERT INTO " + table + " SELECT " + values + " FROM s");
+  }
+
+  // Exports `table` alone with a node of its own into `file`.
+  void Export(const std::string& table, const std::string& file, const std::string& since = kSince) {
+    ReplNode node(db(), "07", dir_.path());
+    node.Select(UpperCaseName(table));
+    ASSERT_EQ(node.Export(file, since), 0) << node.LastError();
+  }
+
+  // The file that the one query `SELECT columns FROM table WHERE VOREPL_UPD
+  // >= since` writes, read through the driver as the export read it before
+  // pages; header and deleted ids as in `exported`.
+  std::string OneQueryFile(const std::string& table, const std::string& exported, const std::string& since = kSince) {
+    Result<std::unique_ptr<ExchangeFileReader>> reader = ExchangeFileReader::Open(exported);
+    EXPECT_TRUE(reader.ok()) << reader.status().message();
+    if (!reader.ok()) return "";
+    const ExchangeSection& section = (*reader)->sections().at(0);
+    std::string list;
+    for (const DbRow& row : db().Query("SELECT name FROM pragma_table_info('" + table + "')"))
+      list += (list.empty() ? "\"" : ", \"") + *row[0] + "\"";
+    COdbcDatabase database;
+    EXPECT_EQ(database.Connect(db().dsn().c_str(), "", ""), 1) << database.ConnectError();
+    COdbcStatement query;
+    query.Attach(&database, true);
+    query.Prepare("SELECT " + list + " FROM \"" + table + "\" WHERE \"VOREPL_UPD\" >= ?",
+                  COdbcStatement::kDriverDefault);
+    query.BindParameter(0, SQL_CHAR, since.data(), static_cast<int>(since.size()), 0, SQL_PARAM_INPUT);
+    query.Execute();
+    query.Fetch(true);
+    std::vector<ExchangeColumn> columns;
+    const int count = query.IsEnd() ? 0 : query.GetColumnCount();
+    for (int c = 0; c < count; ++c) {
+      std::string name;
+      query.DescribeColumn(c, &name);
+      columns.push_back({UpperCaseName(name), query.GetColumnType(c)});
+    }
+    const std::string path = exported + ".one";
+    std::unique_ptr<ExchangeFileWriter> writer = std::move(*ExchangeFileWriter::Create(path));
+    CIdSet deleted;
+    for (int32_t id : section.DeletedIds()) deleted.Add(id);
+    EXPECT_TRUE(writer->WriteHeader((*reader)->database_id(), (*reader)->sequence()).ok());
+    EXPECT_TRUE(writer->BeginSection(section.name(), columns, section.since_time()).ok());
+    EXPECT_TRUE(writer->WriteDeletedIds(deleted).ok());
+    for (; count > 0 && !query.IsEnd(); query.Fetch(true)) {
+      for (int c = 0; c < count; ++c) {
+        const char* value = query.GetValue(c);
+        EXPECT_TRUE((value ? writer->WriteValue(std::string_view(value, query.GetLength(c))) : writer->WriteNull()).ok());
+      }
+    }
+    EXPECT_TRUE(writer->EndSection().ok());
+    EXPECT_TRUE(writer->Close().ok());
+    return ReadBytes(path);
+  }
+
+  // Expects the export of `table` to write what the one query wrote.
+  void ExpectFileOfOneQuery(const std::string& table, const std::string& since = kSince) {
+    const std::string file = dir_.File(table + std::to_string(++files_) + ".dat");
+    ASSERT_NO_FATAL_FAILURE(Export(table, file, since));
+    const std::string paged = ReadBytes(file);
+    const std::string one = OneQueryFile(table, file, since);
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(paged == one) << "the paged export wrote " << paged.size() << " bytes, the one query " << one.size();
+  }
+
+  test::ScopedRegistry registry_;
+  test::TempDir dir_;
+  std::unique_ptr<TestDatabase> db_;
+  int files_ = 0;
+};
+
+// Stamps repeat and run against the row order, so that the order of
+// (VOREPL_UPD, row address) and the row address's own order differ; every
+// 13th row is unstamped and never sent.
+constexpr char kRowValues[] =
+    "i, 'name ' || i, i * 100 + 7, CASE WHEN i % 13 = 0 THEN NULL "
+    "ELSE printf('2024-03-01 10:%02d:00', (i * 7919) % 60) END";
+
+TEST_F(SqliteExportPagesTest, EveryKindOfTableGetsTheFileOfTheOneQuery) {
+  struct Case {
+    const char* table;
+    const char* definition;  // after the name
+    const char* index;       // after "CREATE INDEX x ON table"; may be empty
+    int rows;
+    const char* values;  // over i
+  };
+  const Case cases[] = {
+      {"plain", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "", 2 * kPage + 17,
+       kRowValues},
+      {"indexed", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "(VOREPL_UPD)",
+       2 * kPage + 17, kRowValues},
+      // An index of the stamp and more, and rows in the order of a text key.
+      {"text_key", "(k TEXT PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "(VOREPL_UPD, k)",
+       kPage + 3, "printf('%06d', (i * 7919) % 100000), 'n', i, '2024-03-01 10:00:00'"},
+      // Every row stamped alike: the pages continue within one stamp.
+      {"one_stamp", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "(VOREPL_UPD)",
+       2 * kPage + 1, "i, 'n', i * 100 + 7, '2024-06-01 00:00:00'"},
+      // Indexes leading with the stamp that pages could not follow without
+      // a sort: the one query stays, and reads through them.
+      {"descending", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)",
+       "(VOREPL_UPD DESC)", kPage + 1, kRowValues},
+      {"without_rowid", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "(VOREPL_UPD)", kPage + 1, kRowValues},
+      // Columns that take the row address's names: the pages use another,
+      // and with all three taken the one query stays.
+      {"named_rowid", "(rowid TEXT, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "(VOREPL_UPD)", kPage + 1,
+       "'r' || (i % 7), 'n', i, '2024-03-01 10:00:00'"},
+      {"named_all", "(rowid TEXT, _rowid_ INTEGER, oid TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
+       kPage + 1, "'r', 5, 'o', i, printf('2024-03-01 10:%02d:00', i % 60)"},
+      // Stamps of other types than text: numbers sort before every text and
+      // never reach the since-time; REAL keeps texts that are no number.
+      {"real_stamp", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD REAL)", "(VOREPL_UPD)",
+       kPage + 1,
+       "i, 'n', i, CASE i % 3 WHEN 0 THEN 20240301.5 WHEN 1 THEN '2024-03-01 10:00:00' ELSE "
+       "printf('2024-03-01 1%d:00:00', i % 10) END"},
+      {"integer_stamp", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD INTEGER)", "",
+       kPage + 1, "i, 'n', i, CASE WHEN i % 2 = 0 THEN 20240301 ELSE '2024-03-01 10:00:00' END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    db().Execute(std::string("CREATE TABLE ") + c.table + " " + c.definition);
+    if (*c.index) db().Execute(std::string("CREATE INDEX ") + c.table + "_upd ON " + c.table + " " + c.index);
+    Fill(c.table, c.rows, c.values);
+    ExpectFileOfOneQuery(c.table);
+  }
+  // A send of the rows changed since a later time reads the index as far
+  // as they go.
+  ExpectFileOfOneQuery("indexed", "2024-03-01 10:30:00");
+  ExpectFileOfOneQuery("plain", "2024-03-01 10:30:00");
+}
+
+// Around the page's size, by either road and with every row sharing one
+// stamp: every row is written once, none skipped.
+TEST_F(SqliteExportPagesTest, PageEdgesNeitherSkipNorRepeatARow) {
+  const int counts[] = {0, 1, kPage - 1, kPage, kPage + 1, 2 * kPage};
+  struct Road {
+    const char* name;
+    const char* index;
+    const char* values;
+  };
+  const Road roads[] = {
+      {"by_row", "", kRowValues},
+      {"by_stamp", "(VOREPL_UPD)", kRowValues},
+      {"one_stamp", "(VOREPL_UPD)", "i, 'n', i * 100 + 7, '2024-06-01 00:00:00'"},
+  };
+  for (const Road& road : roads) {
+    for (int rows : counts) {
+      const std::string table = std::string(road.name) + "_" + std::to_string(rows);
+      SCOPED_TRACE(table);
+      db().Execute("CREATE TABLE " + table + " (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+      if (*road.index) db().Execute("CREATE INDEX " + table + "_upd ON " + table + " " + road.index);
+      Fill(table, rows, road.values);
+      const std::string file = dir_.File(table + ".dat");
+      ASSERT_NO_FATAL_FAILURE(Export(table, file));
+      Result<std::unique_ptr<ExchangeFileReader>> reader = ExchangeFileReader::Open(file);
+      ASSERT_TRUE(reader.ok()) << reader.status().message();
+      const ExchangeSection& section = (*reader)->sections().at(0);
+      std::set<std::string> keys;
+      int64_t read = 0;
+      ExchangeRowCursor cursor = section.Rows();
+      for (std::vector<ExchangeValue> row; cursor.Next(&row); ++read) keys.emplace(*row.at(0));
+      const int64_t stamped =
+          std::stoll(*db().Scalar("SELECT COUNT(*) FROM " + table + " WHERE VOREPL_UPD IS NOT NULL"));
+      EXPECT_EQ(read, stamped);
+      EXPECT_EQ(static_cast<int64_t>(keys.size()), stamped) << "a row came twice";
+      EXPECT_EQ(section.columns().size(), rows == 0 ? 0u : 4u);
+      if (rows > 0) ExpectFileOfOneQuery(table);
+    }
+  }
+}
+
+// The pages read the table as intended, as SQLite plans them on the
+// driver's connection: through the index of VOREPL_UPD, each later page
+// from its row on, with no sort of the rows; or in the row address's
+// order, never through an index that would need one.
+TEST_F(SqliteExportPagesTest, PagesSeekTheStampIndexOrTheRowAddressAndNeverSort) {
+  db().Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  db().Execute("CREATE INDEX t_upd ON t (VOREPL_UPD)");
+  db().Execute("CREATE TABLE u (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  db().Execute("CREATE INDEX u_id ON u (VOREPL_ID)");
+  const std::vector<std::string> columns = {"\"k\"", "\"name\"", "\"VOREPL_ID\"", "\"VOREPL_UPD\""};
+  auto plan = [&](const char* table, SqliteDialect::ExportPaging paging, bool first) {
+    std::string sql = SqliteDialect::ChangedRowsPage(std::string("\"") + table + "\"", columns, "_ROWID_",
+                                                     "\"VOREPL_UPD\"", 4, paging, first, 5000);
+    // The driver is given no parameters here: literals stand in for them.
+    for (size_t at; (at = sql.find('?')) != std::string::npos;) sql.replace(at, 1, "1");
+    std::string text;
+    for (const DbRow& row : db().Query("EXPLAIN QUERY PLAN " + sql)) text += *row.back() + "\n";
+    return text;
+  };
+  using Paging = SqliteDialect::ExportPaging;
+  const std::string first = plan("t", Paging::kByUpdate, true);
+  EXPECT_NE(first.find("SEARCH t USING INDEX t_upd (VOREPL_UPD>?)"), std::string::npos) << first;
+  const std::string next = plan("t", Paging::kByUpdate, false);
+  EXPECT_NE(next.find("SEARCH t USING INDEX t_upd (VOREPL_UPD=? AND rowid>?)"), std::string::npos) << next;
+  EXPECT_NE(next.find("SEARCH t USING INDEX t_upd (VOREPL_UPD>?)"), std::string::npos) << next;
+  for (const std::string& p : {first, next}) {
+    EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;
+    EXPECT_EQ(p.find("SCAN t"), std::string::npos) << p;
+  }
+  for (const char* table : {"t", "u"}) {
+    for (bool firstPage : {true, false}) {
+      const std::string p = plan(table, Paging::kByRowAddress, firstPage);
+      EXPECT_EQ(p.find("TEMP B-TREE"), std::string::npos) << p;
+      EXPECT_EQ(p.find("USING INDEX"), std::string::npos) << p;
+      if (!firstPage) {
+        EXPECT_NE(p.find("(rowid>?)"), std::string::npos) << p;
+      }
+    }
+  }
+}
+
+// The pages see the table in one read transaction begun for the export,
+// which ends with it: after the last page, and when writing the file fails
+// within a later one. Seen in the driver's trace of the connection.
+TEST_F(SqliteExportPagesTest, ThePagesReadInOneTransactionThatEndsWithTheExport) {
+  const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
+  const std::string trace = dir_.File("trace.log");
+  const std::string traced = "kst_pages_" + std::to_string(getpid());
+  test::OdbcConfig::Get().AddDataSource(traced,
+                                        {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
+  db().Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  Fill("t", 2 * kPage + 1, "i, printf('%.200c', 'n'), i * 100 + 7, '2024-03-01 10:00:00'");
+  struct Case {
+    const char* what;
+    // The most bytes a file of the process may hold: the exchange file
+    // then fails within the second page (a page's rows take 1.1 MB).
+    rlim_t fileLimit;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"written", RLIM_INFINITY, {"BEGIN", "page", "page", "page", "COMMIT"}},
+      {"failing", 1500 * 1024, {"BEGIN", "page", "page", "ROLLBACK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::streamoff seen = std::ifstream(trace, std::ios::ate).tellg();
+    ReplNode node(0, CDBLinkInfo(traced, "", ""), "07", dir_.path());
+    node.Select("T");
+    {
+      struct rlimit old {};
+      getrlimit(RLIMIT_FSIZE, &old);
+      struct rlimit limit = old;
+      limit.rlim_cur = std::min(c.fileLimit, old.rlim_max);
+      void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const int r = node.Export(dir_.File("x.dat"), kSince);
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, handler);
+      EXPECT_EQ(r != 0, c.fileLimit != RLIM_INFINITY) << node.LastError();
+    }
+    std::ifstream in(trace);
+    in.seekg(seen < 0 ? 0 : seen);
+    std::vector<std::string> steps;  // BEGIN, a page, COMMIT or ROLLBACK
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("--", 0) == 0) continue;  // the driver's notes, not statements run
+      if (line.find("BEGIN") != std::string::npos) steps.push_back("BEGIN");
+      if (line.find("COMMIT") != std::string::npos) steps.push_back("COMMIT");
+      if (line.find("ROLLBACK") != std::string::npos) steps.push_back("ROLLBACK");
+      if (line.find("LIMIT " + std::to_string(kPage)) != std::string::npos) steps.push_back("page");
+    }
+    // What came before the export's transaction (ids given, each batch in
+    // a transaction of its own) is not the pages' concern.
+    const auto firstPage = std::find(steps.begin(), steps.end(), "page");
+    ASSERT_NE(firstPage, steps.end());
+    ASSERT_NE(firstPage, steps.begin());
+    EXPECT_EQ(std::vector<std::string>(firstPage - 1, steps.end()), c.steps);
+  }
+}
+
+}  // namespace
+}  // namespace kestrum
