@@ -178,6 +178,31 @@ std::function<double()> OnFreshConnection(const std::string& dsn, std::function<
   };
 }
 
+// The peak memory, in MiB, of an export of `rows` rows of table memN on
+// `dsn` in a process of its own.
+double ExportPeakMiB(const std::string& kind, const std::string& dsn, const std::string& work, int rows) {
+  const std::string table = "mem" + std::to_string(rows);
+  {
+    BareOdbc db(dsn);
+    db.Exec(CreateTable(table));
+    // PostgreSQL takes a text into a timestamp only cast; SQLite would cast
+    // the text to a number.
+    const std::string time =
+        kind == "SQLite" ? "'2023-12-31 23:59:59'" : "CAST('2023-12-31 23:59:59' AS TIMESTAMP)";
+    const std::string stamp =
+        kind == "SQLite" ? "'2024-03-01 10:00:00'" : "CAST('2024-03-01 10:00:00' AS TIMESTAMP)";
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+            ") INSERT INTO " + table + " SELECT i, 'name ' || i, 'city', i * 7, i % 10000 + 0.25, " + time + ", '" +
+            std::string(60, 'x') + "', 0, i * 100 + 1, " + stamp + " FROM n");
+  }
+  return bench::PeakMiB([&] {
+    ExchangeNode n(0, dsn, "SOFTWARE\\Vornak\\Kestrum\\BenchMem" + std::to_string(getpid()),
+                   work + "/" + table + ".st");
+    n.tables->Add("MEM" + std::to_string(rows), 1, 2);
+    bench::TimedExport(n, work + "/" + table + ".dat", kSince);
+  });
+}
+
 void Run(const std::string& kind, const std::string& sourceDsn, const std::string& targetDsn,
          const std::string& work) {
   BareOdbc source(sourceDsn);
@@ -230,6 +255,14 @@ void Run(const std::string& kind, const std::string& sourceDsn, const std::strin
   bench::RunExchangeRounds(a, b, work + "/" + kind, kSince, baseline);
 }
 
+// The export's peak memory for a small and a large table on `dsn`, taken
+// before the rounds, while the process is still small.
+void ReportExportMemory(const std::string& kind, const std::string& dsn, const std::string& work) {
+  const double small = ExportPeakMiB(kind, dsn, work, kRows / 10), large = ExportPeakMiB(kind, dsn, work, kRows);
+  std::printf("%s ", kind.c_str());
+  bench::ReportPeakMiB(small, kRows / 10, large, kRows);
+}
+
 int Main() {
   const std::string work = bench::MakeWorkDir("odbc-bench");
   std::string ini;
@@ -244,6 +277,7 @@ int Main() {
   std::printf("%d rows of a 10-column table; each figure beside the bare driver running the same statements\n",
               kRows);
   try {
+    ReportExportMemory("SQLite", "bench_sqlite_a", work);
     Run("SQLite", "bench_sqlite_a", "bench_sqlite_b", work);
     if (port) {
       {
@@ -253,6 +287,7 @@ int Main() {
           admin.Exec(std::string("CREATE DATABASE kestrum_bench_") + n);
         }
       }
+      ReportExportMemory("PostgreSQL", "bench_pg_a", work);
       Run("PostgreSQL", "bench_pg_a", "bench_pg_b", work);
       BareOdbc admin("bench_pg_admin");
       for (const char* n : {"a", "b"}) admin.Exec(std::string("DROP DATABASE kestrum_bench_") + n + " WITH (FORCE)");
