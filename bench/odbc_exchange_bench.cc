@@ -277,17 +277,18 @@ int Main() {
   std::printf("%d rows of a 10-column table; each figure beside the bare driver running the same statements\n",
               kRows);
   try {
+    if (port) {
+      BareOdbc admin("bench_pg_admin");
+      for (const char* n : {"a", "b"}) {
+        admin.Exec(std::string("DROP DATABASE IF EXISTS kestrum_bench_") + n);
+        admin.Exec(std::string("CREATE DATABASE kestrum_bench_") + n);
+      }
+    }
+    // Measured first: a measuring process starts as a copy of this one.
     ReportExportMemory("SQLite", "bench_sqlite_a", work);
+    if (port) ReportExportMemory("PostgreSQL", "bench_pg_a", work);
     Run("SQLite", "bench_sqlite_a", "bench_sqlite_b", work);
     if (port) {
-      {
-        BareOdbc admin("bench_pg_admin");
-        for (const char* n : {"a", "b"}) {
-          admin.Exec(std::string("DROP DATABASE IF EXISTS kestrum_bench_") + n);
-          admin.Exec(std::string("CREATE DATABASE kestrum_bench_") + n);
-        }
-      }
-      ReportExportMemory("PostgreSQL", "bench_pg_a", work);
       Run("PostgreSQL", "bench_pg_a", "bench_pg_b", work);
       BareOdbc admin("bench_pg_admin");
       for (const char* n : {"a", "b"}) admin.Exec(std::string("DROP DATABASE kestrum_bench_") + n + " WITH (FORCE)");

@@ -658,7 +658,8 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
       query_.Fetch(true);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
       // A full page may have rows after it; a short one was the last.
-      if (query_.IsEnd() && paging_ != SqliteDialect::ExportPaging::kSingleQuery && page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows))
+      if (query_.IsEnd() && paging_ != SqliteDialect::ExportPaging::kSingleQuery &&
+          page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows))
         NextSqlitePage();
     }
     CloseExportCursor();
@@ -709,10 +710,12 @@ bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, co
   size_t updAt = 0;
   for (size_t c = 0; c < columns.size() && updAt == 0; ++c)
     if (columns[c] == upd_column_) updAt = c + 1;
-  paging_ = updIndex && updAt > 0 ? SqliteDialect::ExportPaging::kByUpdate : SqliteDialect::ExportPaging::kByRowAddress;
+  paging_ = updIndex && updAt > 0 ? SqliteDialect::ExportPaging::kByUpdate
+                                  : SqliteDialect::ExportPaging::kByRowAddress;
   if (database_.AutoCommit()) {
     if (!database_.SetAutoCommit(false))
-      throw CSQLException(0, "", "a transaction cannot be begun to read table " + table + ": " + database_.LastError());
+      throw CSQLException(0, "",
+                          "a transaction cannot be begun to read table " + table + ": " + database_.LastError());
     export_transaction_ = true;
   }
   page_since_ = since;

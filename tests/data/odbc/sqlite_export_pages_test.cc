@@ -108,7 +108,9 @@ class SqliteExportPagesTest : public ::testing::Test {
     for (; count > 0 && !query.IsEnd(); query.Fetch(true)) {
       for (int c = 0; c < count; ++c) {
         const char* value = query.GetValue(c);
-        EXPECT_TRUE((value ? writer->WriteValue(std::string_view(value, query.GetLength(c))) : writer->WriteNull()).ok());
+        const Status st =
+            value ? writer->WriteValue(std::string_view(value, query.GetLength(c))) : writer->WriteNull();
+        EXPECT_TRUE(st.ok()) << st.message();
       }
     }
     EXPECT_TRUE(writer->EndSection().ok());
@@ -168,16 +170,18 @@ TEST_F(SqliteExportPagesTest, EveryKindOfTableGetsTheFileOfTheOneQuery) {
       // and with all three taken the one query stays.
       {"named_rowid", "(rowid TEXT, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "(VOREPL_UPD)", kPage + 1,
        "'r' || (i % 7), 'n', i, '2024-03-01 10:00:00'"},
+      {"named_two", "(_rowid_ TEXT, rowid INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "", kPage + 1,
+       "'r' || (i % 7), 5, i, printf('2024-03-01 10:%02d:00', i % 60)"},
       {"named_all", "(rowid TEXT, _rowid_ INTEGER, oid TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
        kPage + 1, "'r', 5, 'o', i, printf('2024-03-01 10:%02d:00', i % 60)"},
       // Stamps of other types than text: numbers sort before every text and
       // never reach the since-time; REAL keeps texts that are no number.
       {"real_stamp", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD REAL)", "(VOREPL_UPD)",
-       kPage + 1,
+       2 * kPage + 1,
        "i, 'n', i, CASE i % 3 WHEN 0 THEN 20240301.5 WHEN 1 THEN '2024-03-01 10:00:00' ELSE "
        "printf('2024-03-01 1%d:00:00', i % 10) END"},
-      {"integer_stamp", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD INTEGER)", "",
-       kPage + 1, "i, 'n', i, CASE WHEN i % 2 = 0 THEN 20240301 ELSE '2024-03-01 10:00:00' END"},
+      {"integer_stamp", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD INTEGER)",
+       "(VOREPL_UPD)", 2 * kPage + 1, "i, 'n', i, CASE WHEN i % 2 = 0 THEN 20240301 ELSE '2024-03-01 10:00:00' END"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -186,8 +190,7 @@ TEST_F(SqliteExportPagesTest, EveryKindOfTableGetsTheFileOfTheOneQuery) {
     Fill(c.table, c.rows, c.values);
     ExpectFileOfOneQuery(c.table);
   }
-  // A send of the rows changed since a later time reads the index as far
-  // as they go.
+  // A send of the rows changed since a later time, which the index finds.
   ExpectFileOfOneQuery("indexed", "2024-03-01 10:30:00");
   ExpectFileOfOneQuery("plain", "2024-03-01 10:30:00");
 }
@@ -210,7 +213,8 @@ TEST_F(SqliteExportPagesTest, PageEdgesNeitherSkipNorRepeatARow) {
     for (int rows : counts) {
       const std::string table = std::string(road.name) + "_" + std::to_string(rows);
       SCOPED_TRACE(table);
-      db().Execute("CREATE TABLE " + table + " (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+      db().Execute("CREATE TABLE " + table +
+                   " (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
       if (*road.index) db().Execute("CREATE INDEX " + table + "_upd ON " + table + " " + road.index);
       Fill(table, rows, road.values);
       const std::string file = dir_.File(table + ".dat");
@@ -280,8 +284,8 @@ TEST_F(SqliteExportPagesTest, ThePagesReadInOneTransactionThatEndsWithTheExport)
   const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
   const std::string trace = dir_.File("trace.log");
   const std::string traced = "kst_pages_" + std::to_string(getpid());
-  test::OdbcConfig::Get().AddDataSource(traced,
-                                        {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
+  test::OdbcConfig::Get().AddDataSource(
+      traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
   db().Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
   Fill("t", 2 * kPage + 1, "i, printf('%.200c', 'n'), i * 100 + 7, '2024-03-01 10:00:00'");
   struct Case {
