@@ -649,17 +649,18 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
                                      : writer.WriteValue(std::string_view(value, query_.GetLength(c)));
         if (!st.ok()) return st;
       }
-      if (paging_ != SqliteDialect::ExportPaging::kSingleQuery) {
+      const bool paged = paging_ != SqliteDialect::ExportPaging::kSingleQuery;
+      // Only a full page's last row is continued from: the row address of
+      // the others is never read.
+      if (paged && ++page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows)) {
         const char* address = query_.GetValue(count);
         if (address == nullptr) return DatabaseFault("the row address of table " + table_->name() + " reads NULL");
         page_after_ = std::strtoll(address, nullptr, 10);
-        ++page_rows_;
       }
-      query_.Fetch(true);
+      query_.Fetch(!paged);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
       // A full page may have rows after it; a short one was the last.
-      if (query_.IsEnd() && paging_ != SqliteDialect::ExportPaging::kSingleQuery &&
-          page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows))
+      if (paged && query_.IsEnd() && page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows))
         NextSqlitePage();
     }
     CloseExportCursor();
@@ -744,7 +745,7 @@ void COdbcReplTable::NextSqlitePage() {
   }
   query_.Execute();
   page_rows_ = 0;
-  query_.Fetch(true);
+  query_.Fetch(false);
 }
 
 void COdbcReplTable::EndExportTransaction(bool commit) {
