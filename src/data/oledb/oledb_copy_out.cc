@@ -2,18 +2,9 @@
 
 #include <cstring>
 
+#include "platform/hex_digit.h"
+
 namespace kestrum {
-
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 Status OleDbCopyOut::Open(OleDbSession& session, const std::string& sql, int columns) {
   Close();

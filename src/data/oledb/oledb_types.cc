@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/hex_digit.h"
+
 namespace kestrum {
 
 namespace {
@@ -189,13 +191,6 @@ bool Utf16ToUtf8(std::string_view bytes, std::string* out) {
     }
   }
   return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hex_digit.h"
+
 namespace kestrum {
 
 // A 128-bit identifier of a class, an interface or a type library, in the
@@ -27,12 +29,6 @@ using CLSID = Guid;
 using IID = Guid;
 
 namespace guid_detail {
-constexpr int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 // The value of `digits` hex digits at `text[at]`, or -1 when one is no digit.
 constexpr int64_t Hex(std::string_view text, size_t at, size_t digits) {
   int64_t v = 0;
