@@ -71,13 +71,6 @@ constexpr size_t kIdBlockRows = 5000;
 constexpr SQLULEN kBlockMinWidth = 64;
 constexpr SQLULEN kBlockMaxWidth = 4096;
 constexpr size_t kBlockBytes = 8 << 20;
-// PostgreSQL: the ids of a lookup read as one range of the id's index: a
-// run of at least kRangeMinRows ids, neighbours at most three counter values
-// apart. A range that holds more than kRangeShare times the run's ids (other
-// databases' rows between them) is read again as a list.
-constexpr size_t kRangeMinRows = 64;
-constexpr int64_t kRangeMaxGap = 3 * kIdCounterStep;
-constexpr size_t kRangeShare = 2;
 // PostgreSQL: the rows of a lookup read at a time, and the buffers of its
 // id and stored time (a time's text takes 32 bytes at most).
 constexpr size_t kLookupBlockRows = 1000;
@@ -1062,11 +1055,8 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
       if (id_ranges_) {
         sorted_ids_.assign(ids.begin(), ids.end());
         std::sort(sorted_ids_.begin(), sorted_ids_.end());
-        size_t next = 0;  // the first sorted id not yet in a run or the list
-        for (const IdRun& run : DenseIdRuns(sorted_ids_, kRangeMinRows, kRangeMaxGap)) {
-          listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.begin() + run.begin);
-          next = run.end;
-          const size_t most = kRangeShare * (run.end - run.begin);
+        // A failing range read throws; the result is never an error here.
+        listed = *ReadDenseIdRuns(sorted_ids_, [&](const IdRun& run, size_t most) -> Result<bool> {
           range_bounds_[0] = sorted_ids_[run.begin];
           range_bounds_[1] = sorted_ids_[run.end - 1];
           range_bounds_[2] = static_cast<SQLINTEGER>(most + 1);
@@ -1075,15 +1065,14 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
           ReadLookup(lookup_range_, most + 1, &rows);
           if (rows.size() > most) {
             ranges_crowded_ = true;
-            listed.insert(listed.end(), sorted_ids_.begin() + run.begin, sorted_ids_.begin() + run.end);
-            continue;
+            return true;
           }
           // Only the run's own ids: the range also meets rows not asked for.
           const auto first = sorted_ids_.begin() + run.begin, last = sorted_ids_.begin() + run.end;
           for (auto& row : rows)
             if (std::binary_search(first, last, row.first)) found.push_back(std::move(row));
-        }
-        listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.end());
+          return false;
+        });
       }
       const std::vector<int32_t>& list = id_ranges_ ? listed : ids;
       if (!list.empty()) {
@@ -1333,7 +1322,7 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
       for (const ApplyRow& row : rows) update_ids_.push_back(row.id);
       std::sort(update_ids_.begin(), update_ids_.end());
       const std::vector<IdRun> runs = id_ranges_ && !ranges_crowded_
-                                          ? DenseIdRuns(update_ids_, kRangeMinRows, kRangeMaxGap)
+                                          ? DenseIdRuns(update_ids_, kIdRangeMinRows, kIdRangeMaxGap)
                                           : std::vector<IdRun>();
       const int width = static_cast<int>(binary_.size());
       if (runs.size() == 1 && runs[0].end - runs[0].begin == update_ids_.size()) {

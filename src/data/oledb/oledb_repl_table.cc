@@ -33,14 +33,6 @@ constexpr size_t kIdBatchRowsByAddress = 20000;
 // before one statement writes it into the replicated table.
 constexpr char kStage[] = "pg_temp.kestrum_stage";
 
-// The ids of a lookup read as one range of the id's index: a run of at
-// least kRangeMinRows ids, neighbours at most three counter values apart. A
-// range that holds more than kRangeShare times the run's ids (other
-// databases' rows between them) is read again as a list.
-constexpr size_t kRangeMinRows = 64;
-constexpr int64_t kRangeMaxGap = 3 * kIdCounterStep;
-constexpr size_t kRangeShare = 2;
-
 bool IsIdType(int32_t type) { return type == kDbTypeI4 || type == kDbTypeUi4; }
 
 // A batch is read by the range of its row addresses only where it has at
@@ -543,24 +535,20 @@ Status COleDbReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
   if (!lookup_range_.empty()) {
     sorted_ids_.assign(ids.begin(), ids.end());
     std::sort(sorted_ids_.begin(), sorted_ids_.end());
-    size_t next = 0;  // the first sorted id not yet in a run or the list
-    for (const IdRun& run : DenseIdRuns(sorted_ids_, kRangeMinRows, kRangeMaxGap)) {
-      listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.begin() + run.begin);
-      next = run.end;
-      const size_t most = kRangeShare * (run.end - run.begin);
-      Result<PgResult> r = session_.RunPrepared(
-          lookup_range_, {OleDbParam::Text(std::to_string(sorted_ids_[run.begin])),
-                          OleDbParam::Text(std::to_string(sorted_ids_[run.end - 1])),
-                          OleDbParam::Text(std::to_string(most + 1))});
-      if (!r.ok()) return Fault(what, r.status().message());
-      if (static_cast<size_t>(PQntuples(r->get())) > most) {
-        listed.insert(listed.end(), sorted_ids_.begin() + run.begin, sorted_ids_.begin() + run.end);
-        continue;
-      }
-      // Only the run's own ids: the range also meets rows not asked for.
-      note(r->get(), sorted_ids_.data() + run.begin, sorted_ids_.data() + run.end);
-    }
-    listed.insert(listed.end(), sorted_ids_.begin() + next, sorted_ids_.end());
+    Result<std::vector<int32_t>> rest =
+        ReadDenseIdRuns(sorted_ids_, [&](const IdRun& run, size_t most) -> Result<bool> {
+          Result<PgResult> r = session_.RunPrepared(
+              lookup_range_, {OleDbParam::Text(std::to_string(sorted_ids_[run.begin])),
+                              OleDbParam::Text(std::to_string(sorted_ids_[run.end - 1])),
+                              OleDbParam::Text(std::to_string(most + 1))});
+          if (!r.ok()) return r.status();
+          if (static_cast<size_t>(PQntuples(r->get())) > most) return true;
+          // Only the run's own ids: the range also meets rows not asked for.
+          note(r->get(), sorted_ids_.data() + run.begin, sorted_ids_.data() + run.end);
+          return false;
+        });
+    if (!rest.ok()) return Fault(what, rest.status().message());
+    listed = std::move(*rest);
     list = &listed;
   }
   if (list->empty()) return Status::Ok();
