@@ -231,7 +231,11 @@ void CaptureComponentDialogs() {
   std::string noProfile;
   (void)login->Login(noProfile.data());
   driver.Then([](wxDialog* d) {
-    CaptureWindow(d, "file-dialog.png");
+    // GTK's own file chooser: wx does not know its size, so the screen
+    // it stands on is taken whole.
+    d->Raise();
+    test::Pump(400);
+    Capture(wxRect(wxPoint(0, 0), wxGetDisplaySize()), "file-dialog.png");
     d->EndModal(wxID_CANCEL);
   });
   (void)Create<IvoFileDialog>(CLSID_voFileDialog, IID_IvoFileDialog)->Show(1);
