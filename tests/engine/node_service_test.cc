@@ -27,6 +27,22 @@ class NodeServiceTest : public ::testing::Test {
     return WaitUntil([&] { return node.GetState() == CNodeService::kWaiting; });
   }
 
+  // The first exit of the node's thread, held open after its exit steps
+  // until `answered` (at most 300 ms); `open` tells that it is held.
+  struct ExitWindow {
+    std::atomic<bool> open{false};
+    std::atomic<bool> answered{false};
+  };
+  std::shared_ptr<ExitWindow> HoldFirstExitOpen() {
+    auto window = std::make_shared<ExitWindow>();  // the node's thread may outlive the test's body
+    node.SetAfterExit([window, first = std::make_shared<std::atomic<bool>>(true)] {
+      if (!first->exchange(false)) return;
+      window->open = true;
+      WaitUntil([&] { return window->answered.load(); }, 300);
+    });
+    return window;
+  }
+
   StateRecorder recorder;
   TestNode node;
 };
@@ -252,18 +268,9 @@ TEST_F(NodeServiceTest, ARunQueuedDuringRetriesRunsAfterThem) {
 TEST_F(NodeServiceTest, ARunAskedForWhileTheThreadEndsRunsOnANewThread) {
   node.GetIdentity().retryCount = 0;
   node.SetWork([](TestNode& n) { return n.runs == 1 ? 1 : 0; });  // the first run fails: the loop ends
-  struct Window {
-    std::atomic<bool> open{false};
-    std::atomic<bool> answered{false};
-  };
-  auto window = std::make_shared<Window>();  // the node's thread may outlive this body
-  node.SetAfterExit([window, first = std::make_shared<std::atomic<bool>>(true)] {
-    if (!first->exchange(false)) return;
-    window->open = true;
-    // Holds the thread's last steps open: a run answered now would be handed
-    // to a thread that ends without taking it.
-    WaitUntil([&] { return window->answered.load(); }, 300);
-  });
+  // A run answered while the exit is held would be handed to a thread that
+  // ends without taking it.
+  const auto window = HoldFirstExitOpen();
   ASSERT_TRUE(node.RunNow(kTriggerSend).ok());
   ASSERT_TRUE(WaitUntil([&] { return window->open.load(); }));
   const Status answer = node.RunNow(kTriggerRun);
@@ -276,16 +283,7 @@ TEST_F(NodeServiceTest, ARunAskedForWhileTheThreadEndsRunsOnANewThread) {
 // A start given while a stopped thread takes its last steps is not lost:
 // the thread runs its loop again, and the node reports waiting after stopped.
 TEST_F(NodeServiceTest, AStartWhileTheThreadEndsKeepsTheNodeRunning) {
-  struct Window {
-    std::atomic<bool> open{false};
-    std::atomic<bool> answered{false};
-  };
-  auto window = std::make_shared<Window>();  // the node's thread may outlive this body
-  node.SetAfterExit([window, first = std::make_shared<std::atomic<bool>>(true)] {
-    if (!first->exchange(false)) return;
-    window->open = true;
-    WaitUntil([&] { return window->answered.load(); }, 300);
-  });
+  const auto window = HoldFirstExitOpen();
   ASSERT_EQ(node.Start(), 0);
   ASSERT_TRUE(Waiting());
   node.Stop();
