@@ -638,14 +638,18 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
     while (count > 0 && !query_.IsEnd()) {
       for (int c = 0; c < count; ++c) {
         const char* value = query_.GetValue(c);
-        Status st = value == nullptr ? writer.WriteNull()
-                                     : writer.WriteValue(std::string_view(value, query_.GetLength(c)));
-        if (!st.ok()) return st;
+        if (value == nullptr) {
+          if (Status st = writer.WriteNull(); !st.ok()) return st;
+          continue;
+        }
+        const size_t length = static_cast<size_t>(query_.GetLength(c));
+        page_bytes_ += length;
+        if (Status st = writer.WriteValue(std::string_view(value, length)); !st.ok()) return st;
       }
       const bool paged = paging_ != SqliteDialect::ExportPaging::kSingleQuery;
       // Only a full page's last row is continued from: the row address of
       // the others is never read.
-      if (paged && ++page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows)) {
+      if (paged && ++page_rows_ == page_limit_) {
         const char* address = query_.GetValue(count);
         if (address == nullptr) return DatabaseFault("the row address of table " + table_->name() + " reads NULL");
         page_after_ = std::strtoll(address, nullptr, 10);
@@ -653,8 +657,7 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
       query_.Fetch(!paged);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
       // A full page may have rows after it; a short one was the last.
-      if (paged && query_.IsEnd() && page_rows_ == static_cast<long>(SqliteDialect::kExportPageRows))
-        NextSqlitePage();
+      if (paged && query_.IsEnd() && page_rows_ == page_limit_) NextSqlitePage();
     }
     CloseExportCursor();
     query_.Close();
@@ -668,8 +671,9 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
 
 bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since) {
   paging_ = SqliteDialect::ExportPaging::kSingleQuery;
-  next_page_ready_ = false;
+  prepared_limit_ = 0;
   page_rows_ = 0;
+  page_bytes_ = 0;
   // The first of the row address's names that no column takes.
   const char* address = nullptr;
   for (const char* name : {"_ROWID_", "ROWID", "OID"}) {
@@ -713,10 +717,12 @@ bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, co
     export_transaction_ = true;
   }
   page_since_ = since;
-  next_page_ = SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, address, upd_column_, updAt, paging_,
-                                              false, SqliteDialect::kExportPageRows);
+  page_columns_ = columns;
+  page_address_ = address;
+  page_upd_at_ = updAt;
+  page_limit_ = SqliteDialect::kExportFirstPageRows;
   query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, address, upd_column_, updAt, paging_,
-                                                true, SqliteDialect::kExportPageRows),
+                                                true, page_limit_),
                  COdbcStatement::kDriverDefault);
   query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
   query_.Execute();
@@ -725,8 +731,11 @@ bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, co
 }
 
 void COdbcReplTable::NextSqlitePage() {
-  if (!next_page_ready_) {
-    query_.Prepare(next_page_, COdbcStatement::kDriverDefault);
+  page_limit_ = SqliteDialect::NextPageRows(page_rows_, page_bytes_);
+  if (prepared_limit_ != page_limit_) {
+    query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), page_columns_, page_address_, upd_column_,
+                                                  page_upd_at_, paging_, false, page_limit_),
+                   COdbcStatement::kDriverDefault);
     if (paging_ == SqliteDialect::ExportPaging::kByUpdate) {
       for (int p = 0; p < 3; ++p) query_.BindParameter(p, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
     } else {
@@ -734,10 +743,11 @@ void COdbcReplTable::NextSqlitePage() {
                            SQL_PARAM_INPUT);
       query_.BindParameter(1, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
     }
-    next_page_ready_ = true;
+    prepared_limit_ = page_limit_;
   }
   query_.Execute();
   page_rows_ = 0;
+  page_bytes_ = 0;
   query_.Fetch(false);
 }
 

@@ -120,11 +120,16 @@ class COdbcReplTable final : public CReplTable {
   // after the last page, rolled back on a failure.
   void EndExportTransaction(bool commit);
   SqliteDialect::ExportPaging paging_ = SqliteDialect::ExportPaging::kSingleQuery;
-  std::string next_page_;      // the text of the pages after the first
-  bool next_page_ready_ = false;  // prepared on query_, its parameters bound
+  // What a page's statement is made of (SqliteDialect::ChangedRowsPage).
+  std::vector<std::string> page_columns_;
+  const char* page_address_ = nullptr;
+  size_t page_upd_at_ = 0;
+  size_t page_limit_ = 0;      // rows the current page asks for
+  size_t prepared_limit_ = 0;  // of a later page prepared on query_, its parameters bound; 0: none
   std::string page_since_;     // bound to the pages
   SQLBIGINT page_after_ = 0;   // row address of the last row read, bound
-  long page_rows_ = 0;         // rows of the current page read so far
+  size_t page_rows_ = 0;       // rows of the current page read so far
+  size_t page_bytes_ = 0;      // bytes of their values
   bool export_transaction_ = false;
   // PostgreSQL: the changed rows come through a cursor of ours, a fetch
   // at a time, onto query_.

@@ -40,6 +40,14 @@ size_t SqliteDialect::RowsPerStatement(size_t width, size_t wanted) {
   return std::clamp<size_t>(kMaxParameters / width, 1, std::max<size_t>(wanted, 1));
 }
 
+size_t SqliteDialect::NextPageRows(size_t rows, size_t bytes) {
+  rows = std::max<size_t>(rows, 1);
+  const size_t width = std::max<size_t>(bytes / rows, 1);
+  const size_t fit = std::max<size_t>(kExportPageBytes / width, 1);
+  const size_t grown = rows > kExportPageRows / 8 ? kExportPageRows : rows * 8;
+  return std::min({fit, grown, kExportPageRows});
+}
+
 std::string SqliteDialect::InsertRows(const std::string& table, const std::vector<std::string>& columns,
                                       size_t rows) {
   std::string targets, values;

@@ -63,9 +63,20 @@ class SqliteDialect final {
   // more columns, runs backwards, collates otherwise or is partial: pages
   // in its order would need a sort, and pages in another order a scan.
   enum class ExportPaging { kSingleQuery, kByRowAddress, kByUpdate };
-  // Rows of one page. The driver holds a page whole as text; a few
-  // thousand rows cost little more time than one query of all.
+  // The most rows of one page. The driver holds a page whole as text; a
+  // few thousand rows cost little more time than one query of all.
   static constexpr size_t kExportPageRows = 5000;
+  // The bytes of values a page is sized to hold: rows may be of any width,
+  // and a page of wide ones would hold the table's blobs by the thousand.
+  static constexpr size_t kExportPageBytes = 8 << 20;
+  // Rows of the first page: how wide the rows are is known once some are
+  // read, and one row is all that may be held before.
+  static constexpr size_t kExportFirstPageRows = 1;
+  // Rows of the page after a full one of `rows` rows holding `bytes` bytes
+  // of values: as many rows of that page's mean width as kExportPageBytes
+  // holds, at most eight times `rows` (a wider row may come) and
+  // kExportPageRows, at least one.
+  static size_t NextPageRows(size_t rows, size_t bytes);
   // One row: how many tables of the name the first two parameters give
   // (any case) the schemas hold; how many of those are rowid tables;
   // whether an index of the table (the third parameter) is of the column

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -41,6 +42,31 @@ using test::TestDatabase;
 
 constexpr char kSince[] = "2024-01-01 00:00:00";
 constexpr int kPage = static_cast<int>(SqliteDialect::kExportPageRows);
+
+// Where the pages of narrow rows end, counted in rows from the first: the
+// pages grow from one row to kPage.
+std::vector<int> NarrowPageEdges(int upTo) {
+  std::vector<int> edges;
+  size_t page = SqliteDialect::kExportFirstPageRows;
+  for (size_t end = page; end <= static_cast<size_t>(upTo); end += page) {
+    edges.push_back(static_cast<int>(end));
+    page = SqliteDialect::NextPageRows(page, page * 40);
+  }
+  return edges;
+}
+
+// The rows each page asked for, in the order run, from a driver's trace.
+std::vector<int> PageLimits(const std::string& trace, std::streamoff from) {
+  std::ifstream in(trace);
+  in.seekg(from < 0 ? 0 : from);
+  std::vector<int> limits;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("--", 0) == 0) continue;  // the driver's notes, not statements run
+    const size_t at = line.rfind(" LIMIT ");
+    if (at != std::string::npos) limits.push_back(std::atoi(line.c_str() + at + 7));
+  }
+  return limits;
+}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -128,6 +154,18 @@ class SqliteExportPagesTest : public ::testing::Test {
     EXPECT_TRUE(paged == one) << "the paged export wrote " << paged.size() << " bytes, the one query " << one.size();
   }
 
+  // A data source of the test database whose driver traces each statement
+  // it runs into `trace`.
+  std::string TracedSource(const std::string& trace) {
+    const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
+    // Each name once per process: a test's database is gone after it.
+    static int sources = 0;
+    const std::string traced = "kst_pages_" + std::to_string(getpid()) + "_" + std::to_string(++sources);
+    test::OdbcConfig::Get().AddDataSource(
+        traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
+    return traced;
+  }
+
   test::ScopedRegistry registry_;
   test::TempDir dir_;
   std::unique_ptr<TestDatabase> db_;
@@ -195,10 +233,15 @@ TEST_F(SqliteExportPagesTest, EveryKindOfTableGetsTheFileOfTheOneQuery) {
   ExpectFileOfOneQuery("plain", "2024-03-01 10:30:00");
 }
 
-// Around the page's size, by either road and with every row sharing one
-// stamp: every row is written once, none skipped.
+// Around the pages' edges, while they grow and once they are full, by
+// either road and with every row sharing one stamp: every row is written
+// once, none skipped.
 TEST_F(SqliteExportPagesTest, PageEdgesNeitherSkipNorRepeatARow) {
-  const int counts[] = {0, 1, kPage - 1, kPage, kPage + 1, 2 * kPage};
+  const std::vector<int> edges = NarrowPageEdges(2 * kPage);
+  ASSERT_GE(edges.size(), 3u);
+  const int growing = edges[1], full = edges[edges.size() - 2], last = edges.back();
+  ASSERT_EQ(last - full, kPage);
+  const int counts[] = {0, 1, 2, growing, growing + 1, full - 1, full, full + 1, last};
   struct Road {
     const char* name;
     const char* index;
@@ -281,23 +324,20 @@ TEST_F(SqliteExportPagesTest, PagesSeekTheStampIndexOrTheRowAddressAndNeverSort)
 // which ends with it: after the last page, and when writing the file fails
 // within a later one. Seen in the driver's trace of the connection.
 TEST_F(SqliteExportPagesTest, ThePagesReadInOneTransactionThatEndsWithTheExport) {
-  const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
   const std::string trace = dir_.File("trace.log");
-  const std::string traced = "kst_pages_" + std::to_string(getpid());
-  test::OdbcConfig::Get().AddDataSource(
-      traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
+  const std::string traced = TracedSource(trace);
   db().Execute("CREATE TABLE t (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
   Fill("t", 2 * kPage + 1, "i, printf('%.200c', 'n'), i * 100 + 7, '2024-03-01 10:00:00'");
   struct Case {
     const char* what;
     // The most bytes a file of the process may hold: the exchange file
-    // then fails within the second page (a page's rows take 1.1 MB).
+    // then fails within the last full page (kPage rows take 1.1 MB).
     rlim_t fileLimit;
-    std::vector<std::string> steps;
+    const char* end;
   };
   const Case cases[] = {
-      {"written", RLIM_INFINITY, {"BEGIN", "page", "page", "page", "COMMIT"}},
-      {"failing", 1500 * 1024, {"BEGIN", "page", "page", "ROLLBACK"}},
+      {"written", RLIM_INFINITY, "COMMIT"},
+      {"failing", 1500 * 1024, "ROLLBACK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,15 +364,46 @@ TEST_F(SqliteExportPagesTest, ThePagesReadInOneTransactionThatEndsWithTheExport)
       if (line.find("BEGIN") != std::string::npos) steps.push_back("BEGIN");
       if (line.find("COMMIT") != std::string::npos) steps.push_back("COMMIT");
       if (line.find("ROLLBACK") != std::string::npos) steps.push_back("ROLLBACK");
-      if (line.find("LIMIT " + std::to_string(kPage)) != std::string::npos) steps.push_back("page");
+      if (line.find(" LIMIT ") != std::string::npos) steps.push_back("page");
     }
     // What came before the export's transaction (ids given, each batch in
     // a transaction of its own) is not the pages' concern.
     const auto firstPage = std::find(steps.begin(), steps.end(), "page");
     ASSERT_NE(firstPage, steps.end());
     ASSERT_NE(firstPage, steps.begin());
-    EXPECT_EQ(std::vector<std::string>(firstPage - 1, steps.end()), c.steps);
+    std::vector<std::string> expected = {"BEGIN"};
+    const size_t pages = std::count(firstPage, steps.end(), "page");
+    EXPECT_GE(pages, 2u);
+    expected.insert(expected.end(), pages, "page");
+    expected.push_back(c.end);
+    EXPECT_EQ(std::vector<std::string>(firstPage - 1, steps.end()), expected);
   }
+}
+
+// Wide rows come in pages of kExportPageBytes, not of kPage rows: the
+// driver holds a page whole, and 5000 rows of 1 MiB would be 5 GiB.
+TEST_F(SqliteExportPagesTest, PagesOfWideRowsHoldAboutTheirBytesNotTheirRows) {
+  const std::string trace = dir_.File("wide.log");
+  const std::string traced = TracedSource(trace);
+  // Enough rows for a third page, which unbounded growth would ask 64 rows
+  // of.
+  constexpr int kWide = 512 << 10;
+  constexpr int kRows = 20;
+  db().Execute("CREATE TABLE wide (k INTEGER PRIMARY KEY, doc BLOB, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  Fill("wide", kRows, "i, randomblob(" + std::to_string(kWide) + "), i * 100 + 7, '2024-03-01 10:00:00'");
+  const std::streamoff seen = std::ifstream(trace, std::ios::ate).tellg();
+  ReplNode node(0, CDBLinkInfo(traced, "", ""), "07", dir_.path());
+  node.Select("WIDE");
+  ASSERT_EQ(node.Export(dir_.File("wide.dat"), kSince), 0) << node.LastError();
+  const std::vector<int> limits = PageLimits(trace, seen);
+  ASSERT_FALSE(limits.empty());
+  int asked = 0;
+  for (int rows : limits) {
+    EXPECT_LE(static_cast<size_t>(rows) * kWide, SqliteDialect::kExportPageBytes) << rows << " rows in a page";
+    asked += rows;
+  }
+  EXPECT_GE(asked, kRows);
+  ExpectFileOfOneQuery("wide");
 }
 
 }  // namespace
