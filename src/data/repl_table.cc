@@ -475,18 +475,25 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
   // occurrence left, as it would row by row.
   std::vector<PendingRow> batch;
   std::unordered_set<int32_t> inBatch;
+  size_t batchBytes = 0;
   std::vector<ExchangeValue> row;
   ExchangeRowCursor rows = section_->Rows();
   int64_t position = 0;
   while (rows.Next(&row)) {
     const int32_t id = *FileRowId(row[idIndex]);
-    if (!inBatch.insert(id).second || batch.size() == kApplyBatchRows) {
+    size_t bytes = 0;
+    for (const ExchangeValue& v : row) bytes += v ? v->size() : 0;
+    // A batch holds at least one row, however large.
+    const bool full = batch.size() == kApplyBatchRows || (!batch.empty() && batchBytes + bytes > kApplyBatchBytes);
+    if (!inBatch.insert(id).second || full) {
       if (int r = ApplyBatch(name, batch, updIndex, what); r != 0) return r;
       batch.clear();
       inBatch.clear();
       inBatch.insert(id);
+      batchBytes = 0;
     }
     batch.push_back({++position, {id, row}});
+    batchBytes += bytes;
   }
   return ApplyBatch(name, batch, updIndex, what);
 }

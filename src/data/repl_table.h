@@ -55,6 +55,10 @@ struct ApplyRow {
 
 // Rows an import looks up and writes at a time.
 inline constexpr size_t kApplyBatchRows = 5000;
+// The bytes of values after which a batch ends before kApplyBatchRows: a
+// back-end writes a batch as a few statements or one copy, which must not
+// hold a table's large values by the thousand.
+inline constexpr size_t kApplyBatchBytes = 4 << 20;
 
 // Writes one table's section of an exchange file and applies one section
 // back, keeps the id index, and hands out new VOREPL_IDs. The base owns the

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "data/repl_table.h"
 #include "data/replication/node_kinds.h"
 #include "data/replication/repl_node.h"
 #include "support/scoped_registry.h"
@@ -86,6 +87,29 @@ TEST_P(ExchangeTest, NewRowsAreGivenIdsAndArriveValueForValue) {
   EXPECT_EQ(b_->since_time, "1990-01-01 01:01:01");
   EXPECT_EQ(Items(target()), sent);  // NULL and empty apart, bytes whole
   EXPECT_EQ(std::atof(target().Scalar("SELECT amount FROM items WHERE k = 2")->c_str()), 12.5);
+}
+
+// Rows wide enough that an import's batch ends by its bytes, two rows to a
+// batch: inserted and then updated, every row arrives whole across the
+// batches' edges.
+TEST_P(ExchangeTest, WideRowsArriveWholeAcrossBatchesEndedByTheirBytes) {
+  const size_t wide = kApplyBatchBytes * 3 / 8;
+  for (int k = 1; k <= 3; ++k) {
+    std::string data(wide, static_cast<char>('a' + k));
+    data[k] = '\0';
+    AddItem(source(), k, "n" + std::to_string(k), data);
+  }
+  ASSERT_EQ(a_->Export(File("a1.dat")), 0) << a_->LastError();
+  ASSERT_EQ(b_->Import(File("a1.dat")), 0) << b_->LastError();
+  EXPECT_EQ(b_->inserted, 3);
+  EXPECT_TRUE(Items(target()) == Items(source()));
+
+  source().Execute("UPDATE items SET name = 'u' || name, VOREPL_UPD = '2024-03-01 11:00:00'");
+  ASSERT_EQ(a_->Export(File("a2.dat")), 0) << a_->LastError();
+  ASSERT_EQ(b_->Import(File("a2.dat")), 0) << b_->LastError();
+  EXPECT_EQ(b_->updated, 3);
+  EXPECT_TRUE(Items(target()) == Items(source()));
+  EXPECT_EQ(target().Scalar("SELECT COUNT(*) FROM items WHERE name LIKE 'un%'"), "3");
 }
 
 TEST_P(ExchangeTest, ALaterChangeWinsAnEqualOrEarlierOneChangesNothing) {
