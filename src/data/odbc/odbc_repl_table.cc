@@ -1,8 +1,10 @@
 #include "data/odbc/odbc_repl_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -900,6 +902,13 @@ Status COdbcReplTable::PrepareApply(const std::string& name, const std::vector<E
     arrays_ = database_.IsPostgres() && PrepareArrays(names);
     if (binary_.empty()) return Status::Ok();
     if (sqlite_) {
+      id_ranges_ = SqliteIdRangesServed();
+      if (id_ranges_) {
+        lookup_range_.Prepare(SqliteDialect::IdRange(table->sql_name(), id_column_, upd_column_),
+                              COdbcStatement::kDriverDefault);
+        for (int p = 0; p < 3; ++p)
+          lookup_range_.BindParameter(p, SQL_INTEGER, &range_bounds_[p], 0, 0, SQL_PARAM_INPUT);
+      }
       kept_.clear();
       Result<std::vector<std::string>> key = FindRowKey(database_, *table);
       for (size_t c = 0; c < names.size(); ++c) {
@@ -1000,8 +1009,8 @@ Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
   }
 }
 
-void COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
-                                std::vector<std::pair<int64_t, std::string>>* rows) {
+size_t COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
+                                  std::vector<std::pair<int64_t, std::string>>* rows) {
   // In blocks of bound rows: the driver's per-value calls cost more than
   // its conversions. A value too long for its buffer (a time kept as text)
   // reads the rows again value by value. With the time as the server's
@@ -1053,61 +1062,99 @@ void COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
     }
   }
   st.CloseCursor();
+  return rows->size() - start;
+}
+
+std::vector<int32_t> COdbcReplTable::ReadIdRanges(const std::vector<int32_t>& ids,
+                                                  std::vector<std::pair<int64_t, std::string>>* found) {
+  sorted_ids_.assign(ids.begin(), ids.end());
+  std::sort(sorted_ids_.begin(), sorted_ids_.end());
+  // A failing range read throws; the result is never an error here.
+  return *ReadDenseIdRuns(sorted_ids_, [&](const IdRun& run, size_t most) -> Result<bool> {
+    range_bounds_[0] = sorted_ids_[run.begin];
+    range_bounds_[1] = sorted_ids_[run.end - 1];
+    range_bounds_[2] = static_cast<SQLINTEGER>(most + 1);
+    lookup_range_.Execute();
+    std::vector<std::pair<int64_t, std::string>> rows;
+    const size_t read = arrays_ ? ReadLookup(lookup_range_, most + 1, &rows)
+                                : ReadIdTimes(lookup_range_, most + 1, true, &rows);
+    if (read > most) {
+      ranges_crowded_ = true;
+      return true;
+    }
+    // Only the run's own ids: the range also meets rows not asked for.
+    const auto first = sorted_ids_.begin() + run.begin, last = sorted_ids_.begin() + run.end;
+    for (auto& row : rows)
+      if (std::binary_search(first, last, row.first)) found->push_back(std::move(row));
+    return false;
+  });
+}
+
+size_t COdbcReplTable::ReadIdTimes(COdbcStatement& st, size_t most, bool exactIds,
+                                   std::vector<std::pair<int64_t, std::string>>* rows) {
+  size_t read = 0;
+  while (read < most && st.Fetch(true)) {
+    ++read;
+    const char* id = st.GetValue(0);
+    if (id == nullptr) continue;
+    int64_t value = 0;
+    if (exactIds) {
+      const char* end = id + std::strlen(id);
+      const std::from_chars_result parsed = std::from_chars(id, end, value);
+      if (parsed.ec != std::errc() || parsed.ptr != end) continue;
+    } else {
+      value = std::strtol(id, nullptr, 10);
+    }
+    const char* stored = st.GetValue(1);
+    rows->emplace_back(value, stored ? stored : "");
+  }
+  st.CloseCursor();
+  return read;
 }
 
 Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
                                        std::unordered_map<int32_t, std::string>* times) {
   try {
+    std::vector<std::pair<int64_t, std::string>> found;
+    ranges_crowded_ = false;
+    std::vector<int32_t> listed;
+    if (id_ranges_) listed = ReadIdRanges(ids, &found);
+    const std::vector<int32_t>& list = id_ranges_ ? listed : ids;
     if (arrays_) {
-      std::vector<std::pair<int64_t, std::string>> found;
-      std::vector<int32_t> listed;
-      ranges_crowded_ = false;
-      if (id_ranges_) {
-        sorted_ids_.assign(ids.begin(), ids.end());
-        std::sort(sorted_ids_.begin(), sorted_ids_.end());
-        // A failing range read throws; the result is never an error here.
-        listed = *ReadDenseIdRuns(sorted_ids_, [&](const IdRun& run, size_t most) -> Result<bool> {
-          range_bounds_[0] = sorted_ids_[run.begin];
-          range_bounds_[1] = sorted_ids_[run.end - 1];
-          range_bounds_[2] = static_cast<SQLINTEGER>(most + 1);
-          lookup_range_.Execute();
-          std::vector<std::pair<int64_t, std::string>> rows;
-          ReadLookup(lookup_range_, most + 1, &rows);
-          if (rows.size() > most) {
-            ranges_crowded_ = true;
-            return true;
-          }
-          // Only the run's own ids: the range also meets rows not asked for.
-          const auto first = sorted_ids_.begin() + run.begin, last = sorted_ids_.begin() + run.end;
-          for (auto& row : rows)
-            if (std::binary_search(first, last, row.first)) found.push_back(std::move(row));
-          return false;
-        });
-      }
-      const std::vector<int32_t>& list = id_ranges_ ? listed : ids;
       if (!list.empty()) {
         BindIdArray(lookup_, list);
         lookup_.Execute();
         ReadLookup(lookup_, std::numeric_limits<size_t>::max(), &found);
       }
-      for (auto& [id, stored] : found) (*times)[static_cast<int32_t>(id)] = std::move(stored);
-      return Status::Ok();
+    } else {
+      RunIdChunks(list, lookup_,
+                  InList("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " +
+                         id_column_),
+                  [&](COdbcStatement& st) { ReadIdTimes(st, std::numeric_limits<size_t>::max(), false, &found); });
     }
-    RunIdChunks(ids, lookup_,
-                InList("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " +
-                       id_column_),
-                [times](COdbcStatement& st) {
-                  while (st.Fetch(true)) {
-                    const char* id = st.GetValue(0);
-                    const char* stored = st.GetValue(1);
-                    if (id != nullptr) (*times)[static_cast<int32_t>(std::strtol(id, nullptr, 10))] = stored ? stored : "";
-                  }
-                  st.CloseCursor();
-                });
+    for (auto& [id, stored] : found) (*times)[static_cast<int32_t>(id)] = std::move(stored);
     return Status::Ok();
   } catch (const CSQLException& e) {
     return Fault(e);
   }
+}
+
+bool COdbcReplTable::SqliteIdRangesServed() {
+  const int at = table_->FindColumn(kReplIdColumn);
+  if (at < 0) return false;
+  const std::string& table = table_->name();
+  const std::string& id = table_->columns()[at].name;
+  query_.Prepare(SqliteDialect::kIdRangesServed, COdbcStatement::kDriverDefault);
+  for (int p = 0; p < 5; ++p) {
+    const std::string& name = p == 2 || p == 4 ? id : table;
+    query_.BindParameter(p, SQL_CHAR, name.data(), static_cast<int>(name.size()), 0, SQL_PARAM_INPUT);
+  }
+  query_.Execute();
+  query_.Fetch(true);
+  const char* served = query_.GetValue(0);
+  const bool ranges = served != nullptr && std::string_view(served) == "1";
+  query_.Close();
+  return ranges;
 }
 
 bool COdbcReplTable::PgIdRangesPay() {

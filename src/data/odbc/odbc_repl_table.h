@@ -189,9 +189,25 @@ class COdbcReplTable final : public CReplTable {
   // leads a plain btree index, so that a dense run of a batch's ids is read
   // as one range of that index rather than one probe of it per id.
   [[nodiscard]] bool PgIdRangesPay();
+  // SQLite: whether a range of the table's ids finds what a list of them
+  // would, by an index (SqliteDialect::kIdRangesServed).
+  [[nodiscard]] bool SqliteIdRangesServed();
   // Reads the VOREPL_ID and VOREPL_UPD of the rows lookup_range_ or lookup_
-  // found into *rows; at most `most` rows (the rest stay unread).
-  void ReadLookup(COdbcStatement& st, size_t most, std::vector<std::pair<int64_t, std::string>>* rows);
+  // found into *rows, in blocks; at most `most` rows (the rest stay unread).
+  // Answers the rows read.
+  size_t ReadLookup(COdbcStatement& st, size_t most, std::vector<std::pair<int64_t, std::string>>* rows);
+  // The same row by row, as the SQLite lookups read; with `exactIds`, a
+  // row whose id reads as no integer (a real between two ids of a range)
+  // is read but not kept.
+  size_t ReadIdTimes(COdbcStatement& st, size_t most, bool exactIds,
+                     std::vector<std::pair<int64_t, std::string>>* rows);
+  // Reads the stored times of the dense runs of `ids` by lookup_range_ into
+  // *found. Answers the ids left for the list: those in no run and those of
+  // crowded runs (then ranges_crowded_ is set).
+  std::vector<int32_t> ReadIdRanges(const std::vector<int32_t>& ids,
+                                    std::vector<std::pair<int64_t, std::string>>* found);
+  // Whether the lookups read dense runs of ids by ranges: PostgreSQL's
+  // PgIdRangesPay, SQLite's SqliteIdRangesServed.
   bool id_ranges_ = false;
   OdbcRowBlock lookup_block_;
   // Whether the lookups read VOREPL_UPD as the server's text where it is the

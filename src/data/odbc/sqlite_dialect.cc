@@ -86,6 +86,12 @@ std::string SqliteDialect::DeleteRows(const std::string& table, const std::strin
   return WithRows(1, ids) + "DELETE FROM " + table + " WHERE " + idColumn + " IN (SELECT c0 FROM " + kRows + ")";
 }
 
+std::string SqliteDialect::IdRange(const std::string& table, const std::string& idColumn,
+                                   const std::string& updColumn) {
+  return "SELECT " + idColumn + ", " + updColumn + " FROM " + table + " WHERE " + idColumn +
+         " BETWEEN ? AND ? LIMIT ?";
+}
+
 std::string SqliteDialect::SetRowIds(const std::string& table, const std::vector<std::string>& keyColumns,
                                      const std::string& idColumn, size_t rows, bool onlyKeysOfOneRow) {
   // The rows a key finds, as `alias` names the table.

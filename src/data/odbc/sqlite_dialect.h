@@ -101,6 +101,25 @@ class SqliteDialect final {
   static std::string ChangedRowsPage(const std::string& table, const std::vector<std::string>& columns,
                                      const std::string& rowAddress, const std::string& upd, size_t updAt,
                                      ExportPaging paging, bool first, size_t rows);
+  // The `idColumn` and `updColumn` (quoted) of at most as many rows of
+  // `table` as the third parameter says whose id lies between the first
+  // two, as one range of the id's index.
+  static std::string IdRange(const std::string& table, const std::string& idColumn, const std::string& updColumn);
+  // One row, 1 when IdRange reads, by a seek of an index, every row that a
+  // list of the same ids (IN) would, else 0. The id column must have
+  // INTEGER affinity, so that the bound ids meet stored integers as numbers
+  // in both (not as texts: a text compares above every number), and an
+  // index must lead with it, whole, ascending and binary-collated. A range
+  // also meets a real stored between two ids, which no list finds: the
+  // reader keeps only ids read as integers. A name in two schemas leaves
+  // unsure which table the pragmas read. Parameters: the table's name
+  // twice, the id column's name, the table's name, the id column's name.
+  static constexpr const char* kIdRangesServed =
+      "SELECT (SELECT COUNT(*) FROM pragma_table_list WHERE name = ? COLLATE NOCASE) = 1 "
+      "AND EXISTS (SELECT 1 FROM pragma_table_xinfo(?) WHERE name = ? COLLATE NOCASE "
+      "AND instr(upper(type), 'INT') > 0) "
+      "AND EXISTS (SELECT 1 FROM pragma_index_list(?) l, pragma_index_xinfo(l.name) x WHERE l.partial = 0 "
+      "AND x.seqno = 0 AND x.name = ? COLLATE NOCASE AND x.\"desc\" = 0 AND x.coll = 'BINARY')";
   // One row, 1 when an update may leave a table's kept columns out of its
   // SET (UpdateScope::kKeptEqual), else 0. A trigger may name those columns
   // (UPDATE OF) and a foreign key acts on its columns being assigned, so

@@ -194,7 +194,11 @@ TEST_P(ApplyTest, TextsThatMeanSomethingInAListOrArrayArriveAsSent) {
 // holding rows the file does not carry, short runs and strays, ids too far
 // apart for a range. Every file row is inserted or updated as the stored
 // rows say, and no other row is touched. On PostgreSQL ODBC also with ids
-// of another integer type and without an index on the id.
+// of another integer type and without an index on the id; on SQLite ODBC
+// with tables whose ids a range would not find as a list does (text ids,
+// no index or one that does not seek a range), and with ids no list finds
+// stored between the file's: a real that reads as a file's id cut short,
+// and a text.
 TEST_P(ApplyTest, EveryLayoutOfIdsFindsExactlyItsOwnStoredRows) {
   // Counter c of database d: id c * 100 + d.
   auto ids = [](int first, int count, int step, int database) {
@@ -223,21 +227,37 @@ TEST_P(ApplyTest, EveryLayoutOfIdsFindsExactlyItsOwnStoredRows) {
        join({ids(1, 30, 1, 2), {100002, 500002, 900002}, ids(2000, 70, 1, 2)})},
       {"too far apart for a range", ids(1, 40, 8, 2), ids(1, 80, 4, 2)},
   };
-  std::vector<std::string> tables = {""};
+  struct Table {
+    std::string what;   // empty: the fixture's table
+    std::string index;  // the index of VOREPL_ID (empty: none), after "ON items "
+    std::string after;  // after the table's columns
+  };
+  std::vector<Table> tables = {{"", "", ""}};
   if (kind().name == "OdbcPostgreSQL")
-    tables = {"BIGINT with an index", "INTEGER without an index", "SMALLINT with an index"};
-  for (const std::string& table : tables) {
-    SCOPED_TRACE(table);
-    if (!table.empty()) {
+    tables = {{"BIGINT with an index", "(VOREPL_ID)", ""},
+              {"INTEGER without an index", "", ""},
+              {"SMALLINT with an index", "(VOREPL_ID)", ""}};
+  const bool sqlite = kind().name == "OdbcSQLite";
+  if (sqlite)
+    tables = {{"INTEGER with an index", "(VOREPL_ID)", ""},
+              {"INTEGER without an index", "", ""},
+              {"VARCHAR(20) with an index", "(VOREPL_ID)", ""},
+              {"INTEGER with a descending index", "(VOREPL_ID DESC)", ""},
+              {"INTEGER with a partial index", "(VOREPL_ID) WHERE VOREPL_ID > 0", ""},
+              {"INTEGER with an index, WITHOUT ROWID", "(VOREPL_ID)", " WITHOUT ROWID"}};
+  for (const Table& table : tables) {
+    SCOPED_TRACE(table.what);
+    if (!table.what.empty()) {
       db().Execute("DROP TABLE items");
       db().Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, name VARCHAR(100) NOT NULL, code VARCHAR(20), VOREPL_ID " +
-                   table.substr(0, table.find(' ')) + ", VOREPL_UPD " + db().TimestampType() + ")");
-      if (table.find("with an") != std::string::npos) db().Execute("CREATE UNIQUE INDEX items_id ON items (VOREPL_ID)");
+                   table.what.substr(0, table.what.find(' ')) + ", VOREPL_UPD " + db().TimestampType() + ")" +
+                   table.after);
+      if (!table.index.empty()) db().Execute("CREATE UNIQUE INDEX items_id ON items " + table.index);
     }
     for (const Layout& layout : layouts) {
       SCOPED_TRACE(layout.what);
       // SMALLINT holds no id past 32767: the layouts shrink to fit.
-      const bool small = table.rfind("SMALLINT", 0) == 0;
+      const bool small = table.what.rfind("SMALLINT", 0) == 0;
       auto fits = [small](int id) { return !small || id <= 32767; };
       db().Execute("DELETE FROM items");
       std::set<int> stored, file;
@@ -253,6 +273,12 @@ TEST_P(ApplyTest, EveryLayoutOfIdsFindsExactlyItsOwnStoredRows) {
           values += (values.empty() ? "" : ", ") + row;
       }
       if (!values.empty()) db().Execute("INSERT INTO items VALUES " + values);
+      // As late as the file's rows: read as a file row's own, it would
+      // hold that row back.
+      const std::string odd = std::to_string(layout.file[layout.file.size() / 2]);
+      if (sqlite)
+        db().Execute("INSERT INTO items VALUES (-1, 'odd', NULL, " + odd + ".5, '" + kT1 + "'), (-2, 'odd', NULL, '" +
+                     odd + "x', '" + kT1 + "')");
       std::vector<Row> rows;
       // In no order of ids: the lookup sorts them itself.
       for (auto it = layout.file.rbegin(); it != layout.file.rend(); ++it) {
@@ -269,6 +295,9 @@ TEST_P(ApplyTest, EveryLayoutOfIdsFindsExactlyItsOwnStoredRows) {
       EXPECT_EQ(Count("name = 'f'"), std::to_string(file.size()));
       EXPECT_EQ(Count("name = 's'"), std::to_string(stored.size() - both));
       EXPECT_EQ(Count("k = VOREPL_ID"), std::to_string(stored.size() + file.size() - both));
+      if (sqlite) {
+        EXPECT_EQ(Count("name = 'odd'"), "2");
+      }
     }
   }
 }
