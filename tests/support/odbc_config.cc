@@ -1,5 +1,7 @@
 #include "support/odbc_config.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -46,6 +48,20 @@ void OdbcConfig::RemoveDataSource(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   sources_.erase(name);
   WriteDataSources();
+}
+
+std::string OdbcConfig::AddTracedSqliteSource(const std::string& database, const std::string& trace,
+                                              const std::map<std::string, std::string>& more) {
+  std::map<std::string, std::string> attributes = {
+      {"Driver", "SQLite3"}, {"Database", database}, {"Timeout", "10000"}, {"TraceFile", trace}};
+  for (const auto& [key, value] : more) attributes[key] = value;
+  std::string name;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    name = "kst_traced_" + std::to_string(getpid()) + "_" + std::to_string(++traced_);
+  }
+  AddDataSource(name, attributes);
+  return name;
 }
 
 void OdbcConfig::WriteDataSources() {

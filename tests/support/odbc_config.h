@@ -23,6 +23,12 @@ class OdbcConfig final {
   // Adds (or replaces) data source `name` with `attributes` (key to value).
   void AddDataSource(const std::string& name, const std::map<std::string, std::string>& attributes);
   void RemoveDataSource(const std::string& name);
+  // Adds a data source for the SQLite database file `database` whose driver
+  // writes each statement it runs into `trace`, with the attributes `more`;
+  // answers its name, one never used before in this process (the driver
+  // manager may still hold an older odbc.ini's entry of a name).
+  std::string AddTracedSqliteSource(const std::string& database, const std::string& trace,
+                                    const std::map<std::string, std::string>& more = {});
   const std::string& directory() const { return dir_.path(); }
 
  private:
@@ -33,6 +39,7 @@ class OdbcConfig final {
   std::mutex mutex_;
   TempDir dir_;
   std::map<std::string, std::map<std::string, std::string>> sources_;
+  int traced_ = 0;
 };
 
 }  // namespace kestrum::test

@@ -4,8 +4,6 @@
 // written and overwritten, and tables too wide for a full statement of rows.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cctype>
 #include <fstream>
 #include <memory>
@@ -224,9 +222,7 @@ TEST_P(OdbcDialectTest, UpdatesFireTriggersOnTheKeyAndIdForEveryRow) {
   if (db().kind() != DbKind::kSqlite) GTEST_SKIP() << "only SQLite's update leaves columns out";
   const std::string file = *target().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
   const std::string trace = dir_.File("trace.log");
-  const std::string traced = "kst_traced_" + std::to_string(getpid());
-  test::OdbcConfig::Get().AddDataSource(
-      traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"FKSupport", "1"}, {"TraceFile", trace}});
+  const std::string traced = test::OdbcConfig::Get().AddTracedSqliteSource(file, trace, {{"FKSupport", "1"}});
   receiver_ = std::make_unique<ReplNode>(0, CDBLinkInfo(traced, "", ""), "01", dir_.path());
   target().Execute("CREATE TABLE fired (t VARCHAR(20), k VARCHAR(20))");
   struct Case {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -158,12 +157,7 @@ class SqliteExportPagesTest : public ::testing::Test {
   // it runs into `trace`.
   std::string TracedSource(const std::string& trace) {
     const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
-    // Each name once per process: a test's database is gone after it.
-    static int sources = 0;
-    const std::string traced = "kst_pages_" + std::to_string(getpid()) + "_" + std::to_string(++sources);
-    test::OdbcConfig::Get().AddDataSource(
-        traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
-    return traced;
+    return test::OdbcConfig::Get().AddTracedSqliteSource(file, trace);
   }
 
   test::ScopedRegistry registry_;

@@ -6,7 +6,6 @@
 // suite's concern (every layout of ids, on every node kind).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -121,9 +120,7 @@ TEST_F(SqliteIdRangesTest, RangesOnlyWhereIdsCompareAsNumbersAndAnIndexSeeksThem
 TEST_F(SqliteIdRangesTest, AnImportReadsItsDenseRunsByRangesAndTheRestByLists) {
   const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
   const std::string trace = dir_.File("trace.log");
-  const std::string traced = "kst_ranges_" + std::to_string(getpid());
-  test::OdbcConfig::Get().AddDataSource(
-      traced, {{"Driver", "SQLite3"}, {"Database", file}, {"Timeout", "10000"}, {"TraceFile", trace}});
+  const std::string traced = test::OdbcConfig::Get().AddTracedSqliteSource(file, trace);
   struct Case {
     const char* what;
     const char* index;           // of VOREPL_ID, or none
