@@ -204,27 +204,36 @@ std::string TestDatabase::BinaryLiteral(const std::string& bytes) const {
   return kind_ == DbKind::kSqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea";
 }
 
-void EachDatabase::SetUp() {
-  if (GetParam() == DbKind::kPostgres) {
+namespace {
+
+// *db as a fresh database of `kind`: the test is skipped where PostgreSQL
+// is wanted and not running, and fails where the database cannot be made.
+void MakeFresh(DbKind kind, std::unique_ptr<TestDatabase>* db) {
+  if (kind == DbKind::kPostgres) {
     std::string port;
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
   }
   std::string why;
-  db_ = TestDatabase::Create(GetParam(), &why);
-  ASSERT_TRUE(db_) << why;
+  *db = TestDatabase::Create(kind, &why);
+  ASSERT_TRUE(*db) << why;
 }
+
+}  // namespace
+
+void EachDatabase::SetUp() { MakeFresh(GetParam(), &db_); }
+
+void OneDatabase::SetUp() { MakeFresh(kind_, &db_); }
 
 void AcrossDatabases::SetUp() {
   auto [from, to] = GetParam();
+  // Both skipped alike where either needs the server.
   if (from == DbKind::kPostgres || to == DbKind::kPostgres) {
     std::string port;
     KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
   }
-  std::string why;
-  source_ = TestDatabase::Create(from, &why);
-  ASSERT_TRUE(source_) << why;
-  target_ = TestDatabase::Create(to, &why);
-  ASSERT_TRUE(target_) << why;
+  MakeFresh(from, &source_);
+  if (HasFatalFailure()) return;
+  MakeFresh(to, &target_);
 }
 
 std::string DbParamName(const ::testing::TestParamInfo<DbKind>& info) { return DbKindName(info.param); }

@@ -73,6 +73,20 @@ class EachDatabase : public ::testing::TestWithParam<DbKind> {
   std::unique_ptr<TestDatabase> db_;
 };
 
+// Fixture for a behaviour of one kind of database: a fresh one of `kind`
+// for each test, which is skipped where that kind's server is not running.
+// A fixture of its own calls SetUp first and stops if it skipped or failed.
+class OneDatabase : public ::testing::Test {
+ protected:
+  explicit OneDatabase(DbKind kind) : kind_(kind) {}
+  void SetUp() override;
+  TestDatabase& db() { return *db_; }
+
+ private:
+  DbKind kind_;
+  std::unique_ptr<TestDatabase> db_;
+};
+
 // Fixture for a behaviour that moves data from one database to another:
 // every pair of kinds, same and across.
 class AcrossDatabases : public ::testing::TestWithParam<std::tuple<DbKind, DbKind>> {

@@ -72,15 +72,10 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class SqliteExportPagesTest : public ::testing::Test {
+class SqliteExportPagesTest : public test::OneDatabase {
  protected:
-  void SetUp() override {
-    std::string why;
-    db_ = TestDatabase::Create(DbKind::kSqlite, &why);
-    ASSERT_TRUE(db_) << why;
-  }
+  SqliteExportPagesTest() : OneDatabase(test::DbKind::kSqlite) {}
 
-  TestDatabase& db() { return *db_; }
 
   // Fills `table` with `rows` rows from the select `values` over i = 1..rows.
   void Fill(const std::string& table, int rows, const std::string& values) {
@@ -162,7 +157,6 @@ class SqliteExportPagesTest : public ::testing::Test {
 
   test::ScopedRegistry registry_;
   test::TempDir dir_;
-  std::unique_ptr<TestDatabase> db_;
   int files_ = 0;
 };
 

@@ -31,15 +31,10 @@ using test::TestDatabase;
 
 constexpr char kTime[] = "2024-03-01 10:00:00";
 
-class SqliteIdRangesTest : public ::testing::Test {
+class SqliteIdRangesTest : public test::OneDatabase {
  protected:
-  void SetUp() override {
-    std::string why;
-    db_ = TestDatabase::Create(DbKind::kSqlite, &why);
-    ASSERT_TRUE(db_) << why;
-  }
+  SqliteIdRangesTest() : OneDatabase(test::DbKind::kSqlite) {}
 
-  TestDatabase& db() { return *db_; }
 
   // `sql` with its parameters replaced by the literals `values`: the test's
   // connection binds none.
@@ -54,7 +49,6 @@ class SqliteIdRangesTest : public ::testing::Test {
     return sql;
   }
 
-  std::unique_ptr<TestDatabase> db_;
   test::ScopedRegistry registry_;
   test::TempDir dir_;
 };

@@ -20,15 +20,14 @@ namespace {
 
 using test::TestDatabase;
 
-class OleDbCopyBinaryTest : public ::testing::Test {
+class OleDbCopyBinaryTest : public test::OneDatabase {
  protected:
+  OleDbCopyBinaryTest() : OneDatabase(test::DbKind::kPostgres) {}
+
   void SetUp() override {
-    std::string port;
-    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
-    std::string why;
-    db_ = TestDatabase::Create(test::DbKind::kPostgres, &why);
-    ASSERT_TRUE(db_) << why;
-    Result<OleDbInitString> init = OleDbInitString::Parse(test::OleDbInitStringOf(*db_));
+    OneDatabase::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Result<OleDbInitString> init = OleDbInitString::Parse(test::OleDbInitStringOf(db()));
     ASSERT_TRUE(init.ok()) << init.status().message();
     ASSERT_TRUE(session_.Open(*init, "").ok()) << session_.ErrorText();
   }
@@ -52,7 +51,6 @@ class OleDbCopyBinaryTest : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<TestDatabase> db_;
   OleDbSession session_;
 };
 

@@ -59,17 +59,16 @@ constexpr int kCarriedRows = 6;
 constexpr char kColumns[] = "k, t, c, b, n, r, d, m::numeric, ts, tz, dt, tm, f, VOREPL_ID, VOREPL_UPD";
 constexpr int kColumnCount = 15;
 
-class OleDbExportTest : public ::testing::Test {
+class OleDbExportTest : public test::OneDatabase {
  protected:
+  OleDbExportTest() : OneDatabase(test::DbKind::kPostgres) {}
+
   void SetUp() override {
-    std::string port;
-    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
-    std::string why;
-    db_ = TestDatabase::Create(test::DbKind::kPostgres, &why);
-    ASSERT_TRUE(db_) << why;
-    db_->Execute(kAwkwardTable);
-    for (const char* row : kAwkwardRows) db_->Execute(std::string("INSERT INTO odd VALUES ") + row);
-    Result<OleDbInitString> init = OleDbInitString::Parse(test::OleDbInitStringOf(*db_));
+    OneDatabase::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    db().Execute(kAwkwardTable);
+    for (const char* row : kAwkwardRows) db().Execute(std::string("INSERT INTO odd VALUES ") + row);
+    Result<OleDbInitString> init = OleDbInitString::Parse(test::OleDbInitStringOf(db()));
     ASSERT_TRUE(init.ok()) << init.status().message();
     Status opened = session_.Open(*init, "");
     ASSERT_TRUE(opened.ok()) << opened.message();
@@ -111,7 +110,6 @@ class OleDbExportTest : public ::testing::Test {
     return rows;
   }
 
-  std::unique_ptr<TestDatabase> db_;
   OleDbSession session_;
   test::ScopedRegistry registry_;
   test::TempDir dir_;
@@ -136,8 +134,8 @@ TEST_F(OleDbExportTest, ACopyReadsEveryValueAsAQueryReadsIt) {
 // The file's values are the layout of each value's text as a query reads
 // it, row by row in the order the export wrote them.
 TEST_F(OleDbExportTest, TheFileHoldsTheLayoutOfWhatAQueryReads) {
-  db_->Execute("DELETE FROM odd WHERE k > " + std::to_string(kCarriedRows));
-  ReplNode node(2, CDBLinkInfo(test::OleDbInitStringOf(*db_), "", ""), "01", dir_.path());
+  db().Execute("DELETE FROM odd WHERE k > " + std::to_string(kCarriedRows));
+  ReplNode node(2, CDBLinkInfo(test::OleDbInitStringOf(db()), "", ""), "01", dir_.path());
   node.Select("ODD");
   ASSERT_EQ(node.Export(dir_.File("x.dat")), 0) << node.LastError();
   auto file = ExchangeFileReader::Open(dir_.File("x.dat"));
@@ -167,7 +165,7 @@ TEST_F(OleDbExportTest, TheFileHoldsTheLayoutOfWhatAQueryReads) {
 // A copy left before its end is stopped, and the session serves the next
 // statement; a copy the server refuses says why.
 TEST_F(OleDbExportTest, ACopyLeftEarlyFreesTheSessionAndARefusedOneSaysWhy) {
-  db_->Execute("INSERT INTO odd (k, t) SELECT i, repeat('x', 1000) FROM generate_series(100, 20000) i");
+  db().Execute("INSERT INTO odd (k, t) SELECT i, repeat('x', 1000) FROM generate_series(100, 20000) i");
   {
     OleDbCopyOut copy;
     ASSERT_TRUE(copy.Open(session_, std::string("COPY (SELECT ") + kColumns + " FROM odd) TO STDOUT", kColumnCount)

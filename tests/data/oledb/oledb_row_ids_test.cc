@@ -18,20 +18,15 @@ namespace {
 using test::ReplNode;
 using test::TestDatabase;
 
-class OleDbRowIdsTest : public ::testing::Test {
+class OleDbRowIdsTest : public test::OneDatabase {
  protected:
-  void SetUp() override {
-    std::string port;
-    KESTRUM_REQUIRE_SERVICE("KESTRUM_TEST_PG_PORT", port);
-    std::string why;
-    db_ = TestDatabase::Create(test::DbKind::kPostgres, &why);
-    ASSERT_TRUE(db_) << why;
-  }
-  ReplNode Node() { return ReplNode(2, CDBLinkInfo(test::OleDbInitStringOf(*db_), "", ""), "01", dir_.path()); }
+  OleDbRowIdsTest() : OneDatabase(test::DbKind::kPostgres) {}
+
+  ReplNode Node() { return ReplNode(2, CDBLinkInfo(test::OleDbInitStringOf(db()), "", ""), "01", dir_.path()); }
 
   // Notes the rows without id in address order, as they must be numbered.
   void NoteExpectedOrder() {
-    db_->Execute("CREATE TABLE expected AS SELECT row_number() OVER (ORDER BY ctid) AS n, k FROM items "
+    db().Execute("CREATE TABLE expected AS SELECT row_number() OVER (ORDER BY ctid) AS n, k FROM items "
                  "WHERE VOREPL_ID IS NULL OR VOREPL_ID = 0");
   }
   // The rows whose id is not the one expected: the n-th new row has counter
@@ -39,14 +34,13 @@ class OleDbRowIdsTest : public ::testing::Test {
   std::string Mismatches() {
     std::string text;
     for (const test::DbRow& row :
-         db_->Query("SELECT i.k, i.VOREPL_ID, e.n FROM items i LEFT JOIN expected e USING (k) "
+         db().Query("SELECT i.k, i.VOREPL_ID, e.n FROM items i LEFT JOIN expected e USING (k) "
                     "WHERE i.VOREPL_ID IS DISTINCT FROM COALESCE(e.n * 100 + 1, i.k * 100 + 3) ORDER BY i.k LIMIT 5"))
       text += "k " + row[0].value_or("NULL") + " has id " + row[1].value_or("NULL") + ", new row number " +
               row[2].value_or("-") + "; ";
     return text;
   }
 
-  std::unique_ptr<TestDatabase> db_;
   test::ScopedRegistry registry_;
   test::TempDir dir_;
 };
@@ -75,19 +69,19 @@ TEST_F(OleDbRowIdsTest, DenseAndScatteredNewRowsTakeTheIdsOfTheirAddressOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db_->Execute("DROP TABLE IF EXISTS items");
-    db_->Execute("DROP TABLE IF EXISTS expected");
-    db_->Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, v TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
-    db_->Execute("CREATE UNIQUE INDEX items_id ON items (VOREPL_ID)");
-    db_->Execute(c.fill);
-    db_->Execute("ANALYZE items");
+    db().Execute("DROP TABLE IF EXISTS items");
+    db().Execute("DROP TABLE IF EXISTS expected");
+    db().Execute("CREATE TABLE items (k INTEGER PRIMARY KEY, v TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+    db().Execute("CREATE UNIQUE INDEX items_id ON items (VOREPL_ID)");
+    db().Execute(c.fill);
+    db().Execute("ANALYZE items");
     NoteExpectedOrder();
     ReplNode node = Node();
     node.Select("ITEMS");
     node.SetCounter("ITEMS", 0);
     ASSERT_EQ(node.Export(dir_.File("x.dat")), 0) << node.LastError();
     EXPECT_EQ(Mismatches(), "");
-    EXPECT_EQ(node.Counter("ITEMS"), std::stoi(*db_->Scalar("SELECT COUNT(*) FROM expected")));
+    EXPECT_EQ(node.Counter("ITEMS"), std::stoi(*db().Scalar("SELECT COUNT(*) FROM expected")));
   }
 }
 
