@@ -301,21 +301,67 @@ int32_t CReplTable::MakeReplId(int counter, const std::string& databaseId) {
   return static_cast<int32_t>(id);
 }
 
-int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) {
-  (void)MakeReplId(1, databaseId);  // refuses a database id that is not two digits
-  Result<std::vector<ReplRowKey>> rows = FindRowsWithoutId(name);
-  if (int r = Check(rows.status(), "table " + name + ": rows cannot be given ids: ", 11); r != 0) return r;
-  if (rows->empty()) return 0;
+int CReplTable::IdFloor(const std::string& name, const std::string& databaseId, int* floor) {
   // A counter lost, or restored from an old copy, would hand out ids that
   // rows of this database already carry: the highest of them is the floor.
   CIdSet present;
   if (int r = Check(CollectIds(name, &present), "table " + name + ": the ids cannot be read: ", 16); r != 0) return r;
   const int32_t own = (databaseId[0] - '0') * 10 + (databaseId[1] - '0');
-  int floor = 0;
+  *floor = 0;
   present.Reset();
   for (int32_t id = present.Next(); id != -1; id = present.Next()) {
-    if (id % 100 == own && id / 100 > floor) floor = id / 100;
+    if (id % 100 == own && id / 100 > *floor) *floor = id / 100;
   }
+  return 0;
+}
+
+Result<std::optional<size_t>> CReplTable::CountRowsForOneStatement(const std::string&) {
+  return std::optional<size_t>();
+}
+
+Result<bool> CReplTable::GiveIdsInOneStatement(int32_t, size_t) { return false; }
+
+int CReplTable::ReIndexInOneStatement(const std::string& name, const std::string& databaseId, bool* done) {
+  *done = false;
+  Result<std::optional<size_t>> count = CountRowsForOneStatement(name);
+  if (int r = Check(count.status(), "table " + name + ": rows cannot be given ids: ", 11); r != 0) return r;
+  if (!count->has_value()) return 0;
+  *done = true;
+  if (**count == 0) return 0;
+  int floor = 0;
+  if (int r = IdFloor(name, databaseId, &floor); r != 0) return r;
+  const int rows = static_cast<int>(**count);
+  const int first = NextReplId(name, rows, floor);
+  const int32_t firstId = MakeReplId(first, databaseId);
+  (void)MakeReplId(first + rows - 1, databaseId);  // refuses a block past the id's range
+  if (Status st = transactions_.BeginTrans(); !st.ok())
+    return Fail("a transaction cannot be started to give ids: " + st.message());
+  try {
+    Result<bool> given = GiveIdsInOneStatement(firstId, **count);
+    if (given.ok() && *given) {
+      if (Status st = transactions_.Commit(); st.ok()) return 0;
+    }
+  } catch (...) {
+    (void)transactions_.Rollback();
+    throw;
+  }
+  // The rows changed under the statement, or it failed: undone, they take
+  // their ids by key, where a failure names its row. The block reserved is
+  // left unused, as counter values need only never repeat.
+  (void)transactions_.Rollback();
+  *done = false;
+  return 0;
+}
+
+int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) {
+  (void)MakeReplId(1, databaseId);  // refuses a database id that is not two digits
+  bool done = false;
+  if (int r = ReIndexInOneStatement(name, databaseId, &done); r != 0 || done) return r;
+  Result<std::vector<ReplRowKey>> rows = FindRowsWithoutId(name);
+  if (int r = Check(rows.status(), "table " + name + ": rows cannot be given ids: ", 11); r != 0) return r;
+  if (rows->empty()) return 0;
+  int floor = 0;
+  if (int r = IdFloor(name, databaseId, &floor); r != 0) return r;
   // One block of counter values for all rows, so that the counter is
   // written once per table, not once per row.
   const int first = NextReplId(name, static_cast<int>(rows->size()), floor);

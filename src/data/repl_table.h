@@ -147,6 +147,19 @@ class CReplTable {
   // match more rows than given are refused. A failure leaves the rows for
   // the base to roll back; it finds the row by SetRowId.
   [[nodiscard]] virtual Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) = 0;
+  // Where the back-end can give every row of `name` whose VOREPL_ID is NULL
+  // or 0 its id in one statement: how many such rows there are, counted
+  // before any is changed. Nothing where it cannot, or where a row would be
+  // refused by FindRowsWithoutId; the base then gives ids by key. By
+  // default nothing.
+  [[nodiscard]] virtual Result<std::optional<size_t>> CountRowsForOneStatement(const std::string& name);
+  // After CountRowsForOneStatement answered `count`, inside the id
+  // transaction: gives those rows, in the order the back-end finds them,
+  // the ids `first`, `first` + kIdCounterStep, ..., each only if it still
+  // has none, in one statement. True when exactly `count` rows took an id
+  // and no id left the block; false or a failure leaves the changes for
+  // the base to roll back before it gives ids by key.
+  [[nodiscard]] virtual Result<bool> GiveIdsInOneStatement(int32_t first, size_t count);
   // Adds every VOREPL_ID of `name` other than NULL and 0 to `ids`.
   [[nodiscard]] virtual Status CollectIds(const std::string& name, CIdSet* ids) = 0;
   // Opens the rows of `name` whose VOREPL_UPD is at or after `since`
@@ -206,6 +219,13 @@ class CReplTable {
   // The steps of an export and an import, in the order TableToFile and
   // FileToTable run them.
   int ReIndex(const std::string& name, const std::string& databaseId);
+  // ReIndex's way through GiveIdsInOneStatement: *done when the rows took
+  // their ids (or there were none), not when the back-end cannot or the
+  // statement was undone.
+  int ReIndexInOneStatement(const std::string& name, const std::string& databaseId, bool* done);
+  // The highest counter value among the ids of `name` that carry
+  // `databaseId`, into *floor.
+  int IdFloor(const std::string& name, const std::string& databaseId, int* floor);
   // After SetRowIds failed on the batch of `rows` at `at` (batches of
   // `batch` rows), inside the id
   // transaction: rolls back, gives the batches before it their ids again
