@@ -16,6 +16,7 @@
 #include "data/odbc/odbc_row_key.h"
 #include "data/odbc/sql_exception.h"
 #include "data/odbc/sqlite_dialect.h"
+#include "data/pg_id_sequence.h"
 #include "data/repl_columns.h"
 #include "data/table_list.h"
 
@@ -129,6 +130,7 @@ void COdbcReplTable::CloseTable() {
   set_ids_rows_ = 0;
   set_ids_tail_rows_ = 0;
   moved_rows_ = 0;
+  one_statement_counted_ = false;
   table_.reset();
   binary_.clear();
 }
@@ -355,6 +357,67 @@ Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 size_t COdbcReplTable::IdBatchRows() const {
   if (database_.IsPostgres()) return kPgIdBatchRows;
   return database_.IsSqlite() ? kSqliteIdBatchRows : kIdBatchRows;
+}
+
+Result<std::optional<size_t>> COdbcReplTable::CountRowsForOneStatement(const std::string& name) {
+  if (database_.IsPostgres()) return PgCountRowsForOneStatement(name);
+  return CReplTable::CountRowsForOneStatement(name);
+}
+
+Result<bool> COdbcReplTable::GiveIdsInOneStatement(int32_t first, size_t count) {
+  if (database_.IsPostgres()) return PgGiveIdsInOneStatement(first, count);
+  return CReplTable::GiveIdsInOneStatement(first, count);
+}
+
+Result<std::optional<size_t>> COdbcReplTable::PgCountRowsForOneStatement(const std::string& name) {
+  one_statement_counted_ = false;
+  try {
+    Result<const OdbcTableInfo*> table = Resolve(name);
+    if (!table.ok()) return table.status();
+    const std::optional<std::string> count = CountRowsWithoutId();
+    if (!count) return std::optional<size_t>();
+    size_t rows = 0;
+    const std::from_chars_result read = std::from_chars(count->data(), count->data() + count->size(), rows);
+    if (read.ec != std::errc() || read.ptr != count->data() + count->size()) return std::optional<size_t>();
+    if (rows == 0) return std::optional<size_t>(0);
+    // The key road reads the rows of a primary key, which the server keeps
+    // unique and never NULL, on a table whose rows are its own.
+    query_.Prepare(PgIdSequence::Eligible(true, false),
+                   COdbcStatement::kDriverDefault);
+    const std::string& sqlName = table_->sql_name();
+    const std::string& idName = table_->columns()[table_->FindColumn(kReplIdColumn)].name;
+    query_.BindParameter(0, SQL_LONGVARCHAR, sqlName.data(), static_cast<int>(sqlName.size()), 0, SQL_PARAM_INPUT);
+    query_.BindParameter(1, SQL_LONGVARCHAR, idName.data(), static_cast<int>(idName.size()), 0, SQL_PARAM_INPUT);
+    query_.Execute();
+    const bool eligible = query_.Fetch(true) && query_.GetValue(0) != nullptr && query_.GetValue(0)[0] == '1';
+    query_.Close();
+    if (!eligible) return std::optional<size_t>();
+    one_statement_counted_ = true;
+    return std::optional<size_t>(rows);
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Result<bool> COdbcReplTable::PgGiveIdsInOneStatement(int32_t first, size_t count) {
+  if (!one_statement_counted_ || !table_) return false;
+  one_statement_counted_ = false;
+  try {
+    command_.ExecDirect(PgIdSequence::DropIfLeft(), COdbcStatement::kDriverDefault);
+    command_.ExecDirect(PgIdSequence::Create(count), COdbcStatement::kDriverDefault);
+    command_.Prepare(PgIdSequence::Give(table_->sql_name(), id_column_, false),
+                     COdbcStatement::kDriverDefault);
+    one_statement_first_ = first;
+    command_.BindParameter(0, SQL_INTEGER, &one_statement_first_, 0, 0, SQL_PARAM_INPUT);
+    command_.Execute();
+    const long changed = command_.RowCount();
+    command_.ExecDirect(PgIdSequence::Drop(), COdbcStatement::kDriverDefault);
+    command_.Close();
+    return changed == static_cast<long>(count);
+  } catch (const CSQLException& e) {
+    command_.Close();
+    return Fault(e);
+  }
 }
 
 Status COdbcReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {

@@ -33,6 +33,8 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] Status SetRowId(const ReplRowKey& row, int32_t id) override;
   [[nodiscard]] Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
   size_t IdBatchRows() const override;
+  [[nodiscard]] Result<std::optional<size_t>> CountRowsForOneStatement(const std::string& name) override;
+  [[nodiscard]] Result<bool> GiveIdsInOneStatement(int32_t first, size_t count) override;
   [[nodiscard]] Status CollectIds(const std::string& name, CIdSet* ids) override;
   [[nodiscard]] Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   [[nodiscard]] Status StreamChangedRows(ExchangeFileWriter& writer) override;
@@ -65,6 +67,14 @@ class COdbcReplTable final : public CReplTable {
   // PostgreSQL: SetRowIds in one statement, the keys of each key column
   // and the ids each bound as one array.
   [[nodiscard]] Status SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids);
+  // PostgreSQL: the rows without id, counted where the key road would take
+  // every one of them (PgIdSequence::Eligible with a primary key).
+  [[nodiscard]] Result<std::optional<size_t>> PgCountRowsForOneStatement(const std::string& name);
+  // PostgreSQL: those rows given their ids by PgIdSequence's statements.
+  [[nodiscard]] Result<bool> PgGiveIdsInOneStatement(int32_t first, size_t count);
+  // The table counted for the one statement; cleared once it ran.
+  bool one_statement_counted_ = false;
+  SQLINTEGER one_statement_first_ = 0;  // bound
   // SQLite: SetRowIds in statements of SqliteDialect::SetRowIds, each key
   // of them finding one row or the batch failing.
   [[nodiscard]] Status SqliteSetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids);

@@ -15,6 +15,7 @@
 #include "data/oledb/oledb_copy_out.h"
 #include "data/oledb/oledb_copy_text.h"
 #include "data/oledb/oledb_types.h"
+#include "data/pg_id_sequence.h"
 #include "data/repl_columns.h"
 #include "data/table_list.h"
 
@@ -64,6 +65,7 @@ void COleDbReplTable::CloseTable() {
   set_id_.clear();
   set_ids_.clear();
   set_ids_range_.clear();
+  one_statement_counted_ = false;
   delete_.clear();
   lookup_.clear();
   lookup_range_.clear();
@@ -185,6 +187,46 @@ Status COleDbReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
 }
 
 size_t COleDbReplTable::IdBatchRows() const { return kIdBatchRowsByAddress; }
+
+Result<std::optional<size_t>> COleDbReplTable::CountRowsForOneStatement(const std::string& name) {
+  one_statement_counted_ = false;
+  if (Status st = Resolve(name); !st.ok()) return st;
+  const std::string what = "ReIndex: the rows of table " + table_->name() + " without id";
+  Result<PgResult> counted = session_.Run("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + id_column_ +
+                                          " IS NULL OR " + id_column_ + " = 0");
+  if (!counted.ok()) return Fault(what, counted.status().message());
+  if (PQntuples(counted->get()) != 1) return std::optional<size_t>();
+  const size_t rows = std::strtoull(PQgetvalue(counted->get(), 0, 0), nullptr, 10);
+  if (rows == 0) return std::optional<size_t>(0);
+  // The address road takes any row of a table whose rows are its own; it
+  // refuses addresses a child table shares, so such a table keeps it.
+  const int id = table_->FindColumn(kReplIdColumn);
+  Result<PgResult> eligible =
+      session_.Run(PgIdSequence::Eligible(false, true),
+                   {OleDbParam::Text(table_->sql_name()), OleDbParam::Text(table_->columns()[id].name)});
+  if (!eligible.ok()) return Fault(what, eligible.status().message());
+  if (PQntuples(eligible->get()) != 1 || std::strcmp(PQgetvalue(eligible->get(), 0, 0), "1") != 0)
+    return std::optional<size_t>();
+  one_statement_counted_ = true;
+  return std::optional<size_t>(rows);
+}
+
+Result<bool> COleDbReplTable::GiveIdsInOneStatement(int32_t first, size_t count) {
+  if (!one_statement_counted_ || !table_) return false;
+  one_statement_counted_ = false;
+  const std::string what = "ReIndex: giving ids in table " + table_->name();
+  for (const std::string& sql : {PgIdSequence::DropIfLeft(), PgIdSequence::Create(count)}) {
+    if (Result<PgResult> done = session_.Run(sql); !done.ok()) return Fault(what, done.status().message());
+  }
+  Result<PgResult> given =
+      session_.Run(PgIdSequence::Give(table_->sql_name(), id_column_, true),
+                   {OleDbParam::Text(std::to_string(first))});
+  if (!given.ok()) return Fault(what, given.status().message());
+  const unsigned long long changed = std::strtoull(PQcmdTuples(given->get()), nullptr, 10);
+  if (Result<PgResult> done = session_.Run(PgIdSequence::Drop()); !done.ok())
+    return Fault(what, done.status().message());
+  return changed == count;
+}
 
 Status COleDbReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (rows.empty()) return Status::Ok();

@@ -31,6 +31,8 @@ class COleDbReplTable final : public CReplTable {
   Status SetRowId(const ReplRowKey& row, int32_t id) override;
   Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
   size_t IdBatchRows() const override;
+  Result<std::optional<size_t>> CountRowsForOneStatement(const std::string& name) override;
+  Result<bool> GiveIdsInOneStatement(int32_t first, size_t count) override;
   Status CollectIds(const std::string& name, CIdSet* ids) override;
   Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   Status StreamChangedRows(ExchangeFileWriter& writer) override;
@@ -103,6 +105,9 @@ class COleDbReplTable final : public CReplTable {
   // by address or the table has children.
   std::string set_ids_range_;
   std::vector<PgRowAddress> addresses_;  // of the batch SetRowIds gives ids
+  // CountRowsForOneStatement counted the table's rows for
+  // GiveIdsInOneStatement, which clears it.
+  bool one_statement_counted_ = false;
   // Batches of several rows go through the staging table: copied in, then
   // written by one statement. Empty when the session may not create it.
   std::string insert_staged_, update_staged_;

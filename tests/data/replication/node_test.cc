@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <libpq-fe.h>
 
 #include "data/exchange_file_reader.h"
 #include "data/exchange_file_writer.h"
@@ -186,16 +190,18 @@ TEST_P(NodeTest, RowsWithoutIdTakeTheCountersBlockAcrossBatchEdges) {
 }
 
 // A row refused in the middle of a batch after others were given ids: the
-// error names that row, and no row keeps an id given before it.
+// error names that row and the id it was to take, and no row keeps an id
+// given before it. (Where the back-end first tries every row in one
+// statement, that statement fails too, and its block of ids stays unused.)
 TEST_P(NodeTest, ARowRefusedWhileIdsAreGivenIsNamedAndNoRowKeepsANewId) {
-  // The check refuses one id only: a row in the second batch.
+  // The check refuses an id to one row only: a row in the second batch.
   const int batch = static_cast<int>(node_->IdBatchRows());
+  const int rows = batch + 150;
   const int refused = batch + 50;
-  const std::string refusedId = std::to_string(refused * 100 + 7);
-  db().Execute("CREATE TABLE checked (k INTEGER PRIMARY KEY, VOREPL_ID INTEGER CHECK (VOREPL_ID IS NULL OR "
-               "VOREPL_ID <> " + refusedId + "), VOREPL_UPD " + db().TimestampType() + ")");
+  db().Execute("CREATE TABLE checked (k INTEGER PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD " + db().TimestampType() +
+               ", CHECK (VOREPL_ID IS NULL OR k <> " + std::to_string(refused) + "))");
   std::string values;
-  for (int k = 1; k <= batch + 150; ++k)
+  for (int k = 1; k <= rows; ++k)
     values += (k > 1 ? ", (" : "(") + std::to_string(k) + ", NULL, '2024-03-01 10:00:00')";
   db().Execute("INSERT INTO checked VALUES " + values);
   node_->Select("CHECKED");
@@ -210,19 +216,53 @@ TEST_P(NodeTest, ARowRefusedWhileIdsAreGivenIsNamedAndNoRowKeepsANewId) {
     const size_t key = e.Text().find("key (");
     ASSERT_NE(key, std::string::npos) << e.Text();
     EXPECT_NE(e.Text().find(std::to_string(refused), key), std::string::npos) << e.Text();
-    EXPECT_NE(e.Text().find(refusedId), std::string::npos) << e.Text();
+    // Its place in the last block the counter gave.
+    const int last = node_->Counter("CHECKED");
+    EXPECT_NE(e.Text().find(std::to_string((last - rows + refused) * 100 + 7)), std::string::npos) << e.Text();
   }
   EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM checked WHERE VOREPL_ID IS NOT NULL"), "0");
   EXPECT_FALSE(Exists(dir_.File("x.dat")));
 }
 
-// On PostgreSQL a key of a table also finds the rows of the tables that
-// inherit from it: a key that finds several rows is refused, in a batch as
-// row by row, and no row keeps an id.
-class PostgresNodeTest : public NodeTest {};
+// What PostgreSQL alone has: inheritance, triggers, a second session.
+class PostgresNodeTest : public NodeTest {
+ protected:
+  bool Odbc() const { return GetParam() == "OdbcPostgreSQL"; }
+
+  // Notes the text of every statement that updates `table` in `updates`.
+  void NoteUpdates(const std::string& table) {
+    db().Execute("CREATE TABLE IF NOT EXISTS updates (query TEXT)");
+    db().Execute("CREATE OR REPLACE FUNCTION note_update() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$ BEGIN INSERT INTO updates VALUES (current_query()); RETURN NULL; END $$");
+    db().Execute("CREATE TRIGGER noted AFTER UPDATE ON " + table +
+                 " FOR EACH STATEMENT EXECUTE FUNCTION note_update()");
+  }
+  // Whether a statement numbering the rows by a sequence gave ids (and was
+  // kept: a statement undone takes its note with it).
+  bool NumberedByOneStatement() {
+    return db().Scalar("SELECT COUNT(*) FROM updates WHERE query LIKE '%nextval%'") != "0";
+  }
+  // The rows of items without exactly one id of the counter's last block
+  // of `rows` values, and ids given twice, as a message; empty when none.
+  std::string OutsideLastBlock(int rows) {
+    const int last = node_->Counter("ITEMS");
+    const std::string low = std::to_string((last - rows + 1) * 100 + 7), high = std::to_string(last * 100 + 7);
+    std::string text;
+    for (const test::NodeRow& r : db().Query("SELECT k, VOREPL_ID FROM items WHERE VOREPL_ID IS NULL OR "
+                                             "VOREPL_ID % 100 <> 7 OR VOREPL_ID NOT BETWEEN " + low + " AND " +
+                                             high + " ORDER BY k LIMIT 5"))
+      text += "k " + r[0].value_or("NULL") + " has " + r[1].value_or("no id") + "; ";
+    if (auto twice = db().Scalar("SELECT COUNT(VOREPL_ID) - COUNT(DISTINCT VOREPL_ID) FROM items"); twice != "0")
+      text += *twice + " ids given twice";
+    return text;
+  }
+};
 INSTANTIATE_TEST_SUITE_P(Node, PostgresNodeTest, ::testing::Values("OdbcPostgreSQL", "OleDbPostgreSQL"),
                          test::NodeParamName);
 
+// A key of a table also finds the rows of the tables that inherit from it:
+// a key that finds several rows is refused, in a batch as row by row, and
+// no row keeps an id.
 TEST_P(PostgresNodeTest, AKeyThatFindsSeveralRowsIsRefused) {
   db().Execute("CREATE TABLE heirs () INHERITS (items)");
   for (int k = 1; k <= 5; ++k) AddItem(k, "NULL");
@@ -232,6 +272,133 @@ TEST_P(PostgresNodeTest, AKeyThatFindsSeveralRowsIsRefused) {
   EXPECT_NE(node_->LastError().find("ITEMS"), std::string::npos) << node_->LastError();
   EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM items WHERE VOREPL_ID IS NOT NULL"), "0");
   EXPECT_FALSE(Exists(dir_.File("x.dat")));
+}
+
+
+// The rows without id take their ids in one statement only where the road
+// by key (ODBC: the primary key; type 2: the row address) would take every
+// one of them; elsewhere that road gives the ids, or refuses the table, as
+// it did on its own.
+TEST_P(PostgresNodeTest, OneStatementGivesIdsOnlyWhereTheKeyRoadWouldTakeEveryRow) {
+  struct Case {
+    const char* name;
+    const char* columns;  // of table t, besides VOREPL_ID and VOREPL_UPD
+    const char* then;     // run after the rows went in
+    bool odbcOneStatement, type2OneStatement;
+    // Empty where the ids are given.
+    const char* odbcRefusal;
+    const char* type2Refusal;
+  };
+  const Case cases[] = {
+      {"a primary key", "k INTEGER PRIMARY KEY, name TEXT", "", true, true, "", ""},
+      {"a primary key of two columns", "k INTEGER, name TEXT, PRIMARY KEY (name, k)", "", true, true, "", ""},
+      {"an id column of bigint", "k INTEGER PRIMARY KEY, name TEXT", "ALTER TABLE t ALTER VOREPL_ID TYPE bigint",
+       true, false, "", "must be integer"},
+      {"no primary key", "k INTEGER, name TEXT", "", false, true, "t has no primary key", ""},
+      {"a unique key, no primary key", "k INTEGER NOT NULL UNIQUE, name TEXT", "", false, true,
+       "t has no primary key", ""},
+      // The child's row lies at the address of one of the table's own.
+      {"an inheritance child", "k INTEGER PRIMARY KEY, name TEXT",
+       "CREATE TABLE heir () INHERITS (t); INSERT INTO heir VALUES (9, 'h', NULL, '2024-03-01 10:00:00')", false,
+       false, "", "several rows"},
+      {"an id column of numeric", "k INTEGER PRIMARY KEY, name TEXT", "ALTER TABLE t ALTER VOREPL_ID TYPE NUMERIC",
+       false, false, "", "must be integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().Execute("DROP TABLE IF EXISTS t CASCADE");
+    db().Execute("DROP TABLE IF EXISTS updates");
+    db().Execute(std::string("CREATE TABLE t (") + c.columns + ", VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+    db().Execute("INSERT INTO t VALUES (1, 'a', NULL, '2024-03-01 10:00:00'), (2, 'b', 0, '2024-03-01 10:00:00'), "
+                 "(3, 'c', 5502, '2024-03-01 10:00:00'), (4, 'd', NULL, '2024-03-01 10:00:00')");
+    if (*c.then) db().Execute(c.then);
+    NoteUpdates("t");
+    node_->Select("T");
+    node_->SetCounter("T", 0);
+    const std::string refusal = Odbc() ? c.odbcRefusal : c.type2Refusal;
+    const std::string without = *db().Scalar("SELECT COUNT(*) FROM t WHERE VOREPL_ID IS NULL OR VOREPL_ID = 0");
+    const int r = node_->Export(dir_.File("x.dat"));
+    EXPECT_EQ(NumberedByOneStatement(), Odbc() ? c.odbcOneStatement : c.type2OneStatement);
+    if (!refusal.empty()) {
+      EXPECT_EQ(r, -1);
+      EXPECT_NE(node_->LastError().find(refusal), std::string::npos) << node_->LastError();
+      EXPECT_EQ(db().Scalar("SELECT COUNT(*) FROM t WHERE VOREPL_ID IS NULL OR VOREPL_ID = 0"), without);
+      continue;
+    }
+    ASSERT_EQ(r, 0) << node_->LastError();
+    // One block, each id once; the row of another database keeps its id.
+    const int given = std::stoi(without);
+    EXPECT_EQ(node_->Counter("T"), given);
+    std::multiset<std::string> ids;
+    for (const test::NodeRow& row : db().Query("SELECT VOREPL_ID FROM t")) ids.insert(row[0].value_or("NULL"));
+    std::multiset<std::string> expected = {"5502"};
+    for (int n = 1; n <= given; ++n) expected.insert(std::to_string(n * 100 + 7));
+    EXPECT_EQ(ids, expected);
+  }
+}
+
+// The statement finds fewer rows than were counted (a trigger passes one
+// over; a row deleted meanwhile does the same): it is undone, and the rows
+// take their ids by key from a new block, each exactly one.
+TEST_P(PostgresNodeTest, AStatementThatFindsOtherRowsThanCountedIsUndoneAndTheKeyRoadGivesTheIds) {
+  const int rows = 40;
+  db().Execute("INSERT INTO items SELECT k, 'n', NULL, '2024-03-01 10:00:00' FROM generate_series(1, " +
+               std::to_string(rows) + ") k");
+  db().Execute("CREATE FUNCTION pass_over() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+               "IF current_query() LIKE '%nextval%' AND OLD.k = 17 THEN RETURN NULL; END IF; RETURN NEW; END $$");
+  db().Execute("CREATE TRIGGER passed BEFORE UPDATE ON items FOR EACH ROW EXECUTE FUNCTION pass_over()");
+  ASSERT_EQ(node_->Export(dir_.File("x.dat")), 0) << node_->LastError();
+  // The first block was reserved for the statement and stays unused.
+  EXPECT_EQ(node_->Counter("ITEMS"), 2 * rows);
+  EXPECT_EQ(OutsideLastBlock(rows), "");
+}
+
+// A row changed by another session while the statement waits for it is
+// read again, which would number it twice and push the last row past the
+// block: the sequence stops at the count, the statement fails, and the key
+// road gives every row one id of a new block.
+TEST_P(PostgresNodeTest, ARowReadTwiceByTheStatementTakesNoIdPastTheBlock) {
+  const int rows = 40;
+  db().Execute("INSERT INTO items SELECT k, 'n', NULL, '2024-03-01 10:00:00' FROM generate_series(1, " +
+               std::to_string(rows) + ") k");
+  const char* port = std::getenv("KESTRUM_TEST_PG_PORT");
+  ASSERT_NE(port, nullptr);
+  const std::string conninfo = std::string("host=127.0.0.1 user=postgres port=") + port +
+                               " dbname=" + *db().Scalar("SELECT current_database()");
+  auto connect = [&conninfo] {
+    std::unique_ptr<PGconn, void (*)(PGconn*)> conn(PQconnectdb(conninfo.c_str()), PQfinish);
+    EXPECT_EQ(PQstatus(conn.get()), CONNECTION_OK) << PQerrorMessage(conn.get());
+    return conn;
+  };
+  auto run = [](PGconn* conn, const std::string& sql) {
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    std::string value = status == PGRES_TUPLES_OK && PQntuples(result) == 1 ? PQgetvalue(result, 0, 0) : "";
+    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn);
+    PQclear(result);
+    return value;
+  };
+  auto holder = connect();
+  auto watcher = connect();
+  run(holder.get(), "BEGIN");
+  run(holder.get(), "UPDATE items SET name = 'changed' WHERE k = 17");
+  // Commits the change once the statement waits for the row it holds.
+  bool waited = false;
+  std::thread release([&] {
+    for (int tries = 0; tries < 3000 && !waited; ++tries) {
+      waited = run(watcher.get(), "SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                                  "wait_event_type = 'Lock' AND query LIKE '%nextval%'") == "1";
+      if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run(holder.get(), "COMMIT");
+  });
+  const int r = node_->Export(dir_.File("x.dat"));
+  release.join();
+  ASSERT_EQ(r, 0) << node_->LastError();
+  EXPECT_TRUE(waited) << "the statement never waited for the row held";
+  EXPECT_EQ(node_->Counter("ITEMS"), 2 * rows);
+  EXPECT_EQ(OutsideLastBlock(rows), "");
+  EXPECT_EQ(db().Scalar("SELECT name FROM items WHERE k = 17"), "changed");
 }
 
 // A counter lost with the registry store, or restored from an old copy,
