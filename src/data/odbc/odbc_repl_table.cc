@@ -317,6 +317,86 @@ Result<std::vector<ReplRowKey>> COdbcReplTable::FindRowsWithoutId(const std::str
   }
 }
 
+Result<std::optional<size_t>> COdbcReplTable::SqliteCountRowsForOneStatement(const std::string& name) {
+  try {
+    // A table that cannot be resolved is refused by the key road, in its
+    // own words.
+    Result<const OdbcTableInfo*> table = Resolve(name);
+    if (!table.ok()) return std::optional<size_t>();
+    const SqliteLayout layout = ReadSqliteLayout();
+    if (layout.address == nullptr) return std::optional<size_t>();
+    const std::string address = layout.address;
+    // Most exports find every row with an id: the count settles it, without
+    // asking the catalogue for a key.
+    // An index that serves ranges of ids also counts and seeks the rows
+    // without one.
+    const bool byIndex = SqliteIdRangesServed();
+    query_.ExecDirect(SqliteDialect::RowsWithoutIdSpan(table_->sql_name(), id_column_, address, byIndex),
+                      COdbcStatement::kDriverDefault);
+    query_.Fetch(true);
+    auto number = [this](int column) {
+      std::optional<int64_t> n;
+      const char* text = query_.GetValue(column);
+      int64_t value = 0;
+      if (text != nullptr) {
+        const char* end = text + std::strlen(text);
+        if (auto [at, ec] = std::from_chars(text, end, value); ec == std::errc() && at == end) n = value;
+      }
+      return n;
+    };
+    const std::optional<int64_t> count = number(0), low = number(1), high = number(2);
+    query_.Close();
+    if (count && *count == 0) return std::optional<size_t>(0);
+    if (!count || !low || !high) return std::optional<size_t>();
+    // Side by side, as rows added together are; any other layout would need
+    // each row's rank, which costs more than the keys' road.
+    if (static_cast<uint64_t>(*high) - static_cast<uint64_t>(*low) != static_cast<uint64_t>(*count) - 1)
+      return std::optional<size_t>();
+    // Only rows the key road would accept, so that the one statement
+    // never gives an id where the key road refuses the table.
+    Result<std::vector<std::string>> key = FindRowKey(database_, *table_);
+    if (!key.ok() || !IsSqliteUniqueKey(*key)) return std::optional<size_t>();
+    std::vector<std::string> keyColumns;
+    for (const std::string& column : *key) keyColumns.push_back(table_->Quote(column));
+    query_.ExecDirect(SqliteDialect::AnyKeyNullWithoutId(table_->sql_name(), id_column_, keyColumns),
+                      COdbcStatement::kDriverDefault);
+    query_.Fetch(true);
+    const std::optional<int64_t> anyNull = number(0);
+    query_.Close();
+    if (!anyNull || *anyNull != 0) return std::optional<size_t>();
+    give_bounds_[0] = *low;
+    give_bounds_[1] = *high;
+    give_ids_sql_ = SqliteDialect::GiveIdsByAddress(table_->sql_name(), id_column_, address);
+    return std::optional<size_t>(static_cast<size_t>(*count));
+  } catch (const CSQLException& e) {
+    return Fault(e);
+  }
+}
+
+Result<bool> COdbcReplTable::SqliteGiveIdsInOneStatement(int32_t first, size_t count) {
+  if (give_ids_sql_.empty()) return false;
+  try {
+    command_.Prepare(give_ids_sql_, COdbcStatement::kDriverDefault);
+    give_ids_sql_.clear();
+    give_first_ = first;
+    give_step_ = static_cast<SQLINTEGER>(kIdCounterStep);
+    command_.BindParameter(0, SQL_INTEGER, &give_first_, 0, 0, SQL_PARAM_INPUT);
+    command_.BindParameter(1, SQL_BIGINT, &give_bounds_[0], 0, 0, SQL_PARAM_INPUT);
+    command_.BindParameter(2, SQL_INTEGER, &give_step_, 0, 0, SQL_PARAM_INPUT);
+    command_.BindParameter(3, SQL_BIGINT, &give_bounds_[0], 0, 0, SQL_PARAM_INPUT);
+    command_.BindParameter(4, SQL_BIGINT, &give_bounds_[1], 0, 0, SQL_PARAM_INPUT);
+    command_.Execute();
+    // Fewer rows than counted: some were given an id or deleted meanwhile.
+    // More cannot be, as the stretch holds no more rows.
+    const long changed = command_.RowCount();
+    command_.Close();
+    return changed == static_cast<long>(count);
+  } catch (const CSQLException& e) {
+    command_.Close();
+    return Fault(e);
+  }
+}
+
 Status COdbcReplTable::SetRowId(const ReplRowKey& row, int32_t id) {
   try {
     if (sqlite_) {
@@ -360,12 +440,15 @@ size_t COdbcReplTable::IdBatchRows() const {
 }
 
 Result<std::optional<size_t>> COdbcReplTable::CountRowsForOneStatement(const std::string& name) {
+  give_ids_sql_.clear();
   if (database_.IsPostgres()) return PgCountRowsForOneStatement(name);
+  if (database_.IsSqlite()) return SqliteCountRowsForOneStatement(name);
   return CReplTable::CountRowsForOneStatement(name);
 }
 
 Result<bool> COdbcReplTable::GiveIdsInOneStatement(int32_t first, size_t count) {
   if (database_.IsPostgres()) return PgGiveIdsInOneStatement(first, count);
+  if (database_.IsSqlite()) return SqliteGiveIdsInOneStatement(first, count);
   return CReplTable::GiveIdsInOneStatement(first, count);
 }
 
@@ -734,20 +817,16 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
   }
 }
 
-bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since) {
-  paging_ = SqliteDialect::ExportPaging::kSingleQuery;
-  prepared_limit_ = 0;
-  page_rows_ = 0;
-  page_bytes_ = 0;
+COdbcReplTable::SqliteLayout COdbcReplTable::ReadSqliteLayout() {
+  SqliteLayout layout;
   // The first of the row address's names that no column takes.
-  const char* address = nullptr;
   for (const char* name : {"_ROWID_", "ROWID", "OID"}) {
     if (table_->FindColumn(name) < 0) {
-      address = name;
+      layout.address = name;
       break;
     }
   }
-  if (address == nullptr) return false;
+  if (layout.address == nullptr) return layout;
   const OdbcTableInfo::Column& upd = table_->columns()[table_->FindColumn(kReplUpdColumn)];
   const std::string& table = table_->name();
   query_.Prepare(SqliteDialect::kExportPaging, COdbcStatement::kDriverDefault);
@@ -763,11 +842,24 @@ bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, co
   };
   // One table of the name, and that a rowid table: a WITHOUT ROWID table
   // has no row address, and a name in two schemas leaves unsure which.
-  const bool rowTable = one(0) && one(1);
-  const bool updIndex = one(2);
-  const bool otherUpdIndex = !updIndex && one(3);
+  layout.row_table = one(0) && one(1);
+  layout.upd_index = one(2);
+  layout.other_upd_index = !layout.upd_index && one(3);
   query_.Close();
-  if (!rowTable || otherUpdIndex) return false;
+  if (!layout.row_table) layout.address = nullptr;
+  return layout;
+}
+
+bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since) {
+  paging_ = SqliteDialect::ExportPaging::kSingleQuery;
+  prepared_limit_ = 0;
+  page_rows_ = 0;
+  page_bytes_ = 0;
+  const SqliteLayout layout = ReadSqliteLayout();
+  if (layout.address == nullptr || layout.other_upd_index) return false;
+  const char* address = layout.address;
+  const bool updIndex = layout.upd_index;
+  const std::string& table = table_->name();
   // Where VOREPL_UPD is generated, and so not among the columns, the
   // pages cannot be ordered by it.
   size_t updAt = 0;

@@ -124,6 +124,30 @@ class COdbcReplTable final : public CReplTable {
   // table as the first did. Answers false, with nothing open, where the
   // table has no row address to continue by.
   [[nodiscard]] bool OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since);
+  // SQLite: what the catalogue says of the resolved table's row address
+  // and of its indexes of VOREPL_UPD (SqliteDialect::kExportPaging).
+  struct SqliteLayout {
+    // The first of the row address's names that no column takes, where
+    // the table is the one rowid table of its name; else null.
+    const char* address = nullptr;
+    bool row_table = false;
+    // An index of VOREPL_UPD alone serves pages; another led by it would not.
+    bool upd_index = false;
+    bool other_upd_index = false;
+  };
+  SqliteLayout ReadSqliteLayout();
+  // SQLite: the rows without id where they lie side by side in a rowid
+  // table and its key would accept each of them; given their ids in row
+  // address order by one UPDATE of that stretch (GiveIdsByAddress).
+  [[nodiscard]] Result<std::optional<size_t>> SqliteCountRowsForOneStatement(const std::string& name);
+  [[nodiscard]] Result<bool> SqliteGiveIdsInOneStatement(int32_t first, size_t count);
+  // SQLite: the UPDATE of SqliteGiveIdsInOneStatement as the count made it
+  // (empty: nothing to give), and the values bound to it: the first id, the
+  // first row address, the step between ids, the first and last address.
+  std::string give_ids_sql_;
+  SQLINTEGER give_first_ = 0;
+  SQLINTEGER give_step_ = 0;
+  SQLBIGINT give_bounds_[2] = {};
   // Runs the page after the last row read.
   void NextSqlitePage();
   // Ends the transaction the export began, if it began one: committed

@@ -145,6 +145,113 @@ TEST_P(OdbcDialectTest, AKeyThatMatchesSeveralRowsIsRefusedAndNoRowKeepsAnId) {
   }
 }
 
+// SQLite gives rows without id that lie side by side in a rowid table
+// their block of ids by one UPDATE of that stretch, in row address order,
+// without reading a key; every other layout keeps the key road and its
+// results, its refusals included. A row deleted by a trigger while the
+// stretch takes its ids leaves the statement short of the rows counted:
+// it is undone, and the rows take the next block by key. Which statements
+// ran is read from the driver's trace of the sender's connection.
+TEST_P(OdbcDialectTest, RowsSideBySideTakeTheirIdsInOneStatementOthersByKey) {
+  if (db().kind() != DbKind::kSqlite) GTEST_SKIP() << "only SQLite's rows have addresses";
+  const std::string file = *db().Scalar("SELECT file FROM pragma_database_list WHERE name = 'main'");
+  const std::string trace = dir_.File("trace.log");
+  const std::string traced = test::OdbcConfig::Get().AddTracedSqliteSource(file, trace);
+  ReplNode node(0, CDBLinkInfo(traced, "", ""), "07", dir_.path());
+  const std::string columns = "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP";
+  const std::string keyed = "CREATE TABLE t (w TEXT PRIMARY KEY, " + columns + ")";
+  struct Case {
+    const char* what;
+    std::vector<std::string> sql;  // makes and fills table t
+    int stretches;                 // UPDATEs of a stretch of row addresses run
+    int keyReads;                  // reads of the rows' keys
+    int counter;                   // after the export
+    const char* ids;               // "key=id ..." in key order after the export; null: refused
+    const char* error;             // what the refusal says
+  };
+  const Case cases[] = {
+      // Rows added in another order than their keys': the ids follow their
+      // addresses. A row with an id before or after them is no gap. The
+      // rows are counted by the id's index where it has one.
+      {"side by side",
+       {keyed, "CREATE UNIQUE INDEX t_id ON t (VOREPL_ID)", "INSERT INTO t VALUES ('x', 9902, '2024-01-01')",
+        "INSERT INTO t VALUES ('c', NULL, '2024-01-01'), ('a', 0, '2024-01-01'), ('b', NULL, '2024-01-01')",
+        "INSERT INTO t VALUES ('y', 9802, '2024-01-01')"},
+       1, 0, 3, "a=207 b=307 c=107 x=9902 y=9802", nullptr},
+      {"the row address as key",
+       {"CREATE TABLE t (w TEXT, " + columns + ")",
+        "INSERT INTO t VALUES ('c', NULL, '2024-01-01'), ('a', 0, '2024-01-01')"},
+       1, 0, 2, "a=207 c=107", nullptr},
+      {"a row with an id between them",
+       {keyed, "CREATE UNIQUE INDEX t_id ON t (VOREPL_ID)",
+        "INSERT INTO t VALUES ('c', NULL, '2024-01-01'), ('a', 9902, '2024-01-01'), ('b', NULL, '2024-01-01')"},
+       0, 1, 2, "a=9902 b=207 c=107", nullptr},
+      {"a NULL key among them",
+       {keyed, "INSERT INTO t VALUES ('c', NULL, '2024-01-01'), (NULL, NULL, '2024-01-01')"},
+       0, 1, 0, nullptr, "has no value in its key column w"},
+      // A column named _rowid_ hides the row address that SQLite's driver
+      // names as the key: the column's values need not be unique.
+      {"a key that need not be unique",
+       {"CREATE TABLE t (_rowid_ INTEGER, w TEXT, " + columns + ")",
+        "INSERT INTO t VALUES (5, 'c', NULL, '2024-01-01'), (4, 'a', NULL, '2024-01-01')"},
+       0, 1, 2, "a=207 c=107", nullptr},
+      {"every name of the row address a column's",
+       {"CREATE TABLE t (_rowid_ INTEGER, rowid INTEGER, oid INTEGER, w TEXT PRIMARY KEY, " + columns + ")",
+        "INSERT INTO t VALUES (1, 1, 1, 'c', NULL, '2024-01-01'), (2, 2, 2, 'a', NULL, '2024-01-01')"},
+       0, 1, 2, "a=207 c=107", nullptr},
+      {"WITHOUT ROWID",
+       {"CREATE TABLE t (w TEXT PRIMARY KEY, " + columns + ") WITHOUT ROWID",
+        "INSERT INTO t VALUES ('c', NULL, '2024-01-01'), ('a', NULL, '2024-01-01')"},
+       0, 1, 2, "a=107 c=207", nullptr},
+      {"a row deleted by a trigger meanwhile",
+       {keyed, "CREATE UNIQUE INDEX t_id ON t (VOREPL_ID)",
+        "INSERT INTO t VALUES ('c', NULL, '2024-01-01'), ('a', NULL, '2024-01-01'), ('b', NULL, '2024-01-01')",
+        "CREATE TRIGGER t_drop AFTER UPDATE OF VOREPL_ID ON t WHEN old.w = 'c' BEGIN DELETE FROM t WHERE w = 'b'; "
+        "END"},
+       1, 1, 6, "a=507 c=407", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db().Execute("DROP TABLE IF EXISTS t");
+    for (const std::string& sql : c.sql) db().Execute(sql);
+    node.Select("T");
+    node.SetCounter("T", 0);
+    const std::streamoff seen = std::ifstream(trace, std::ios::ate).tellg();
+    const int r = node.Export(dir_.File("x.dat"));
+    if (c.ids == nullptr) {
+      EXPECT_NE(r, 0);
+      EXPECT_NE(node.LastError().find(c.error), std::string::npos) << node.LastError();
+    } else {
+      EXPECT_EQ(r, 0) << node.LastError();
+    }
+    std::string ids;
+    for (const DbRow& row : db().Query("SELECT w, VOREPL_ID FROM t WHERE w IS NOT NULL ORDER BY w"))
+      ids += (ids.empty() ? "" : " ") + *row[0] + "=" + (row[1] ? *row[1] : "NULL");
+    if (c.ids != nullptr) {
+      EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(node.Counter("T"), c.counter);
+    // The statements the driver compiled for the export.
+    std::ifstream in(trace);
+    in.seekg(seen < 0 ? 0 : seen);
+    int stretches = 0, keyReads = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("-- sqlite3_prepare", 0) != 0) continue;
+      if (line.find("UPDATE \"t\" NOT INDEXED SET") != std::string::npos &&
+          line.find("BETWEEN") != std::string::npos)
+        ++stretches;
+      // A key's columns, quoted, of the rows without id.
+      const size_t select = line.find("SELECT \"");
+      if (select != std::string::npos &&
+          line.find(" FROM \"t\" WHERE (\"VOREPL_ID\" IS NULL", select) != std::string::npos)
+        ++keyReads;
+    }
+    EXPECT_EQ(stretches, c.stretches);
+    EXPECT_EQ(keyReads, c.keyReads);
+  }
+  test::OdbcConfig::Get().RemoveDataSource(traced);
+}
+
 // Rows whose key has many columns: fewer of them fit one statement, and
 // every row still takes an id of the counter's block, each id once.
 TEST_P(OdbcDialectTest, RowsWithKeysOfManyColumnsTakeTheBlocksIds) {
