@@ -70,10 +70,12 @@ constexpr int kExportFetchRows = 5000;
 // PostgreSQL: the ids read at a time by CollectIds.
 constexpr size_t kIdBlockRows = 5000;
 // The bounds of a column's buffer in a block of the export, and of a
-// block's buffers together: a wide table gets fewer rows a block.
+// block's buffers together: a wide table gets fewer rows a block. A block
+// small enough to stay in the processor's cache between the driver's
+// writing it and ours reading it costs a tenth less than one of 8 MiB.
 constexpr SQLULEN kBlockMinWidth = 64;
 constexpr SQLULEN kBlockMaxWidth = 4096;
-constexpr size_t kBlockBytes = 8 << 20;
+constexpr size_t kBlockBytes = 512 << 10;
 // PostgreSQL: the rows of a lookup read at a time, and the buffers of its
 // id and stored time (a time's text takes 32 bytes at most).
 constexpr size_t kLookupBlockRows = 1000;
@@ -131,6 +133,7 @@ void COdbcReplTable::CloseTable() {
   set_ids_tail_rows_ = 0;
   moved_rows_ = 0;
   one_statement_counted_ = false;
+  export_twins_.clear();
   table_.reset();
   binary_.clear();
 }
@@ -695,6 +698,42 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
   return Status::Ok();
 }
 
+std::string COdbcReplTable::PgExportList(const std::vector<const OdbcTableInfo::Column*>& columns,
+                                         const std::vector<std::string>& quoted) {
+  // The driver's text of a plain timestamp (years 1 to 9999) is the
+  // server's own in its ISO style, which it reads and writes again at a
+  // cost of a third of the export: such a time comes as the server's text in
+  // a column of its own after the others, NULL where the time is not plain,
+  // and the time's own column is NULL where it is. Other times (before
+  // Christ, infinite, past 9999) keep the driver's text.
+  std::string list;
+  for (const std::string& q : quoted) list += (list.empty() ? "" : ", ") + q;
+  export_twins_.assign(columns.size(), -1);
+  query_.ExecDirect("SELECT current_setting('DateStyle')", COdbcStatement::kDriverDefault);
+  const char* style = query_.Fetch(true) ? query_.GetValue(0) : nullptr;
+  const bool iso = style != nullptr && std::string_view(style).substr(0, 4) == "ISO,";
+  query_.Close();
+  if (!iso) return list;
+  const std::unordered_map<std::string, std::string> types = PgColumnTypes();
+  std::string own, twins;
+  int next = static_cast<int>(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string& q = quoted[i];
+    own += i ? ", " : "";
+    auto type = types.find(columns[i]->name);
+    if (type == types.end() || type->second != "timestamp without time zone") {
+      own += q;
+      continue;
+    }
+    const std::string plain =
+        "(" + q + " >= CAST('0001-01-01' AS timestamp) AND " + q + " < CAST('10000-01-01' AS timestamp))";
+    own += "CASE WHEN NOT " + plain + " THEN " + q + " END AS " + q;
+    twins += ", CASE WHEN " + plain + " THEN CAST(" + q + " AS varchar(32)) END";
+    export_twins_[i] = next++;
+  }
+  return own + twins;
+}
+
 Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::string& name,
                                                                    const std::string& since) {
   try {
@@ -707,6 +746,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     // no value at the partner.
     std::string list;
     std::vector<std::string> columnList;
+    std::vector<const OdbcTableInfo::Column*> exported;
     for (const OdbcTableInfo::Column& c : table_->columns()) {
       if (c.generated) continue;
       const std::string column = table_->SqlColumn(c.name);
@@ -715,7 +755,10 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
                              table_->name() + " is not a plain name of letters, digits and underscores");
       list += (list.empty() ? "" : ", ") + column;
       columnList.push_back(column);
+      exported.push_back(&c);
     }
+    export_twins_.clear();
+    if (database_.IsPostgres()) list = PgExportList(exported, columnList);
     // Bound as text of whole seconds, so that a row stamped exactly at the
     // since-time compares equal on every driver.
     const std::string select = "SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?";
@@ -762,8 +805,12 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
       EndExportTransaction(true);
       return columns;
     }
-    // A page's last column is the row address, which the file never sees.
-    const int count = query_.GetColumnCount() - (paging_ == SqliteDialect::ExportPaging::kSingleQuery ? 0 : 1);
+    // A page's last column is the row address, and the server's texts of
+    // times follow the columns: the file sees neither.
+    int twins = 0;
+    for (int twin : export_twins_) twins += twin >= 0 ? 1 : 0;
+    const int count =
+        query_.GetColumnCount() - (paging_ == SqliteDialect::ExportPaging::kSingleQuery ? 0 : 1) - twins;
     changed_columns_ = count;
     for (int c = 0; c < count; ++c) {
       std::string column;
@@ -785,12 +832,14 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
     }
     while (count > 0 && !query_.IsEnd()) {
       for (int c = 0; c < count; ++c) {
-        const char* value = query_.GetValue(c);
+        const int twin = static_cast<size_t>(c) < export_twins_.size() ? export_twins_[c] : -1;
+        const int from = twin >= 0 && query_.GetValue(twin) != nullptr ? twin : c;
+        const char* value = query_.GetValue(from);
         if (value == nullptr) {
           if (Status st = writer.WriteNull(); !st.ok()) return st;
           continue;
         }
-        const size_t length = static_cast<size_t>(query_.GetLength(c));
+        const size_t length = static_cast<size_t>(query_.GetLength(from));
         page_bytes_ += length;
         if (Status st = writer.WriteValue(std::string_view(value, length)); !st.ok()) return st;
       }
@@ -966,7 +1015,9 @@ Status COdbcReplTable::StreamExportBlocks(ExchangeFileWriter& writer) {
     }
     for (long r = 0; r < block_rows_; ++r) {
       for (int c = 0; c < count; ++c) {
-        const std::optional<std::string_view> value = block_.Value(static_cast<size_t>(r), static_cast<size_t>(c));
+        std::optional<std::string_view> value;
+        if (const int twin = export_twins_[c]; twin >= 0) value = block_.Value(static_cast<size_t>(r), twin);
+        if (!value) value = block_.Value(static_cast<size_t>(r), static_cast<size_t>(c));
         Status st = value ? writer.WriteValue(*value) : writer.WriteNull();
         if (!st.ok()) return st;
       }

@@ -165,6 +165,13 @@ class COdbcReplTable final : public CReplTable {
   size_t page_rows_ = 0;       // rows of the current page read so far
   size_t page_bytes_ = 0;      // bytes of their values
   bool export_transaction_ = false;
+  // PostgreSQL: the select list of the export's `columns` (each `quoted`):
+  // the columns, then the server's text of each plain timestamp among them,
+  // whose position export_twins_ notes by column.
+  std::string PgExportList(const std::vector<const OdbcTableInfo::Column*>& columns,
+                           const std::vector<std::string>& quoted);
+  // By exported column: where its value comes from when not NULL, or -1.
+  std::vector<int> export_twins_;
   // PostgreSQL: the changed rows come through a cursor of ours, a fetch
   // at a time, onto query_.
   bool export_cursor_ = false;

@@ -118,6 +118,72 @@ TEST_P(OdbcReplTableTest, ExportedValuesAreTheDriversOwnAcrossBlocksAndLongValue
   }
 }
 
+// On PostgreSQL a plain time may come as the server's text rather than
+// the driver's: every time, of every kind of time column, still reaches the
+// file as the driver writes it, under the column's own name and type, read
+// in blocks and, around a value too long for a block, value by value.
+TEST_P(OdbcReplTableTest, EveryTimeReachesTheFileAsTheDriverWritesIt) {
+  if (db().kind() != DbKind::kPostgres) GTEST_SKIP() << "times as the server's text are PostgreSQL's";
+  db().Execute("CREATE TABLE times (k INTEGER PRIMARY KEY, t TIMESTAMP, t0 TIMESTAMP(0), tz TIMESTAMPTZ, d DATE, "
+               "\"Mixed Case\" TIMESTAMP(3), x TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  const char* const times[] = {"2024-03-01 10:00:00",        "2024-03-01 10:00:00.5",  "2024-03-01 10:00:00.100",
+                               "2024-03-01 10:00:00.000001", "0001-01-01 00:00:00",    "0099-12-31 23:59:59.99",
+                               "9999-12-31 23:59:59.999999", "10000-01-01 00:00:00",   "12345-06-07 08:09:10",
+                               "0001-12-31 23:59:59 BC",     "0044-03-15 12:00:00 BC", "infinity",
+                               "-infinity"};
+  std::string values;
+  int k = 0;
+  for (const char* t : times) {
+    const std::string v = "TIMESTAMP '" + std::string(t) + "'";
+    values += std::string(k ? ", (" : "(");
+    values += std::to_string(++k) + ", " + v + ", " + v + ", " + v + "::timestamptz, " + v + "::date, " + v +
+              ", 'x', NULL, TIMESTAMP '2024-03-01 10:00:00')";
+  }
+  values += ", (" + std::to_string(++k) + ", NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2024-03-01 10:00:00.25')";
+  db().Execute("INSERT INTO times VALUES " + values);
+  node_->Select("TIMES");
+  for (const char* road : {"in blocks", "value by value"}) {
+    SCOPED_TRACE(road);
+    if (std::string(road) == "value by value") db().Execute("UPDATE times SET x = repeat('é', 3000) WHERE k = 1");
+    const std::string file = dir_.File(std::string(road) + ".dat");
+    ASSERT_EQ(node_->Export(file), 0) << node_->LastError();
+
+    const std::vector<test::DbRow> expected = db().Query(
+        "SELECT k, t, t0, tz, d, \"Mixed Case\", x, VOREPL_ID, VOREPL_UPD FROM times ORDER BY k");
+    Result<std::unique_ptr<ExchangeFileReader>> reader = ExchangeFileReader::Open(file);
+    ASSERT_TRUE(reader.ok()) << reader.status().message();
+    const ExchangeSection* section = (*reader)->FindSection("TIMES");
+    ASSERT_NE(section, nullptr);
+    std::vector<std::pair<std::string, int>> columns;
+    for (const ExchangeColumn& c : section->columns()) columns.emplace_back(c.name, c.type);
+    // Times of every kind are SQL_TYPE_TIMESTAMP to the driver, dates
+    // SQL_TYPE_DATE, texts SQL_LONGVARCHAR.
+    EXPECT_EQ(columns, (std::vector<std::pair<std::string, int>>{{"K", 4},
+                                                                 {"T", 93},
+                                                                 {"T0", 93},
+                                                                 {"TZ", 93},
+                                                                 {"D", 91},
+                                                                 {"MIXED CASE", 93},
+                                                                 {"X", -1},
+                                                                 {"VOREPL_ID", 4},
+                                                                 {"VOREPL_UPD", 93}}));
+    std::vector<ExchangeValue> row;
+    ExchangeRowCursor cursor = section->Rows();
+    std::set<int> seen;
+    while (cursor.Next(&row)) {
+      ASSERT_TRUE(row[0].has_value());
+      const int at = std::atoi(std::string(*row[0]).c_str());
+      ASSERT_TRUE(at >= 1 && at <= k && seen.insert(at).second) << at;
+      for (size_t c = 0; c < row.size(); ++c) {
+        const std::optional<std::string> got =
+            row[c] ? std::optional<std::string>(std::string(*row[c])) : std::nullopt;
+        EXPECT_EQ(got, expected[at - 1][c]) << "row " << at << ", column " << section->columns()[c].name;
+      }
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(k));
+  }
+}
+
 TEST_P(OdbcReplTableTest, EnumerateReadsTheColumnsOfATableFromItsOwnSchemaOnly) {
   if (db().kind() != DbKind::kPostgres) GTEST_SKIP() << "the SQLite driver has no schemas";
   // "a_b" read as a pattern also matches "axb"; both hold a table "t".
