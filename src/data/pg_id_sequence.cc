@@ -26,7 +26,8 @@ std::string PgIdSequence::Drop() { return std::string("DROP SEQUENCE ") + kSeque
 std::string PgIdSequence::Eligible(bool primaryKey, bool numbered) {
   std::string sql =
       "SELECT CASE WHEN c.relkind = 'r' AND NOT c.relhassubclass AND a.atttypid IN "
-      "('pg_catalog.int4'::pg_catalog.regtype, 'pg_catalog.int8'::pg_catalog.regtype)";
+      "('pg_catalog.int4'::pg_catalog.regtype, 'pg_catalog.int8'::pg_catalog.regtype) AND "
+      "pg_catalog.has_database_privilege(pg_catalog.current_database(), 'TEMPORARY')";
   if (primaryKey)
     sql += " AND EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = c.oid AND i.indisprimary)";
   return sql +

@@ -15,7 +15,9 @@ struct PgIdSequence {
   // One row, 1 or 0: whether table parameter 1 (its quoted name) is a
   // plain table without inheritance children whose column parameter 2 (as
   // the catalogue spells it) is an integer, and, with `primaryKey`, has a
-  // primary key. Elsewhere rows may be found that a key road refuses.
+  // primary key, and whether the session may make the sequence. Elsewhere
+  // rows may be found that a key road refuses, or the statement would only
+  // fail and leave its block of ids unused.
   static std::string Eligible(bool primaryKey, bool numbered);
   // Drops the session's sequence, if a run that ended uncleanly left one.
   static std::string DropIfLeft();

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -335,6 +336,38 @@ TEST_P(PostgresNodeTest, OneStatementGivesIdsOnlyWhereTheKeyRoadWouldTakeEveryRo
     for (int n = 1; n <= given; ++n) expected.insert(std::to_string(n * 100 + 7));
     EXPECT_EQ(ids, expected);
   }
+}
+
+// A user who may not make temporary tables in the database takes the road
+// by key at once, without a block of the counter spent on a statement
+// bound to fail.
+TEST_P(PostgresNodeTest, AUserWithoutTemporaryTablesTakesTheKeyRoad) {
+  const std::string database = *db().Scalar("SELECT current_database()");
+  const std::string role = "kestrum_plain_" + std::to_string(std::hash<std::string>()(database) % 1000000007);
+  db().Execute("CREATE ROLE " + role + " LOGIN");
+  db().Execute("REVOKE TEMPORARY ON DATABASE \"" + database + "\" FROM PUBLIC");
+  for (int k = 1; k <= 3; ++k) AddItem(k, "NULL");
+  NoteUpdates("items");
+  db().Execute("GRANT SELECT, UPDATE ON items TO " + role);
+  db().Execute("GRANT INSERT ON updates TO " + role);
+  CDBLinkInfo link = db().Link();
+  if (Odbc()) {
+    link.user_name = role;
+    link.password.clear();
+  } else {
+    link.data_source.replace(link.data_source.find("User ID=postgres"), 16, "User ID=" + role);
+  }
+  {
+    ReplNode plain(kind().database_type, link, "07", dir_.path());
+    plain.Select("ITEMS");
+    const int r = plain.Export(dir_.File("x.dat"));
+    EXPECT_EQ(r, 0) << plain.LastError();
+    EXPECT_FALSE(NumberedByOneStatement());
+    EXPECT_EQ(plain.Counter("ITEMS"), 3);
+    EXPECT_EQ(Ids(), (std::set<std::string>{"107", "207", "307"}));
+  }
+  db().Execute("DROP OWNED BY " + role);
+  db().Execute("DROP ROLE " + role);
 }
 
 // The statement finds fewer rows than were counted (a trigger passes one
