@@ -6,7 +6,9 @@
 #include "data/dao/dao_value_codec.h"
 #include "data/date_time_value.h"
 #include "data/exchange_file_writer.h"
+#include "data/id_runs.h"
 #include "data/repl_columns.h"
+#include "data/sqlite_id_stretch.h"
 #include "data/table_list.h"
 
 namespace kestrum {
@@ -165,6 +167,50 @@ Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<cons
   Result<bool> done = set_ids_.Step();
   if (!done.ok()) return Fault("giving ids in table " + table_->name, done.status());
   return Status::Ok();
+}
+
+Result<std::optional<size_t>> CDaoReplTable::CountRowsForOneStatement(const std::string& name) {
+  stretch_counted_ = false;
+  // A table that cannot be resolved, or whose column takes the name rowid,
+  // is the key road's to refuse or to read as it does.
+  if (!Resolve(name).ok() || table_->FindField("rowid") >= 0) return std::optional<size_t>();
+  Result<bool> indexed = IdLeadsAnIndex();
+  if (!indexed.ok()) return indexed.status();
+  DaoStatement span;
+  // A table without row ids (WITHOUT ROWID) fails here: the key road says so.
+  if (!span.Prepare(database_, SqliteIdStretch::Span(sql_name_, id_column_, "rowid", *indexed)).ok())
+    return std::optional<size_t>();
+  Result<bool> row = span.Step();
+  if (!row.ok()) return Fault("counting the rows of table " + table_->name + " without id", row.status());
+  const int64_t count = *row ? span.ColumnInt(0) : 0;
+  if (count == 0) return std::optional<size_t>(0);
+  if (span.ColumnType(1) != SQLITE_INTEGER || span.ColumnType(2) != SQLITE_INTEGER) return std::optional<size_t>();
+  const int64_t low = span.ColumnInt(1), high = span.ColumnInt(2);
+  // Side by side, as rows added together are; else the key road gives
+  // each stretch of them its own range.
+  if (static_cast<uint64_t>(high) - static_cast<uint64_t>(low) != static_cast<uint64_t>(count) - 1)
+    return std::optional<size_t>();
+  stretch_counted_ = true;
+  stretch_low_ = low;
+  stretch_high_ = high;
+  return std::optional<size_t>(static_cast<size_t>(count));
+}
+
+Result<bool> CDaoReplTable::GiveIdsInOneStatement(int32_t first, size_t count) {
+  if (!stretch_counted_) return false;
+  stretch_counted_ = false;
+  DaoStatement give;
+  if (Status st = give.Prepare(database_, SqliteIdStretch::Give(sql_name_, id_column_, "rowid")); !st.ok())
+    return Fault("giving ids in table " + table_->name, st);
+  give.BindInt(1, first);
+  give.BindInt(2, stretch_low_);
+  give.BindInt(3, kIdCounterStep);
+  give.BindInt(4, stretch_low_);
+  give.BindInt(5, stretch_high_);
+  Result<bool> done = give.Step();
+  if (!done.ok()) return Fault("giving ids in table " + table_->name, done.status());
+  // Fewer rows than counted: some were given an id or deleted meanwhile.
+  return static_cast<size_t>(sqlite3_changes(database_.Handle())) == count;
 }
 
 Status CDaoReplTable::CollectIds(const std::string& name, CIdSet* ids) {

@@ -32,6 +32,10 @@ class CDaoReplTable final : public CReplTable {
   Result<std::vector<ReplRowKey>> FindRowsWithoutId(const std::string& name) override;
   Status SetRowId(const ReplRowKey& row, int32_t id) override;
   Status SetRowIds(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) override;
+  // The rows without id where they lie side by side, given their ids in row
+  // id order by one UPDATE of that stretch (SqliteIdStretch).
+  Result<std::optional<size_t>> CountRowsForOneStatement(const std::string& name) override;
+  Result<bool> GiveIdsInOneStatement(int32_t first, size_t count) override;
   Status CollectIds(const std::string& name, CIdSet* ids) override;
   Result<std::vector<ExchangeColumn>> OpenChangedRows(const std::string& name, const std::string& since) override;
   Status StreamChangedRows(ExchangeFileWriter& writer) override;
@@ -72,6 +76,11 @@ class CDaoReplTable final : public CReplTable {
   // SetRowIds' statement for rows of one stretch of row ids whose ids step
   // evenly: one range, no list of values to build and join.
   DaoStatement set_id_range_;
+  // The stretch of row ids CountRowsForOneStatement found, for
+  // GiveIdsInOneStatement; cleared once that ran.
+  bool stretch_counted_ = false;
+  int64_t stretch_low_ = 0;
+  int64_t stretch_high_ = 0;
   // Import: statements of a whole chunk are prepared once per table and
   // run again; a shorter last chunk is prepared on tail_.
   // Runs `head` IN (ids) `rest` for `ids`, chunk by chunk, `each` after each run.

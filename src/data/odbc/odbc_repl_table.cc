@@ -18,6 +18,7 @@
 #include "data/odbc/sqlite_dialect.h"
 #include "data/pg_id_sequence.h"
 #include "data/repl_columns.h"
+#include "data/sqlite_id_stretch.h"
 #include "data/table_list.h"
 
 namespace kestrum {
@@ -334,7 +335,7 @@ Result<std::optional<size_t>> COdbcReplTable::SqliteCountRowsForOneStatement(con
     // An index that serves ranges of ids also counts and seeks the rows
     // without one.
     const bool byIndex = SqliteIdRangesServed();
-    query_.ExecDirect(SqliteDialect::RowsWithoutIdSpan(table_->sql_name(), id_column_, address, byIndex),
+    query_.ExecDirect(SqliteIdStretch::Span(table_->sql_name(), id_column_, address, byIndex),
                       COdbcStatement::kDriverDefault);
     query_.Fetch(true);
     auto number = [this](int column) {
@@ -361,7 +362,7 @@ Result<std::optional<size_t>> COdbcReplTable::SqliteCountRowsForOneStatement(con
     if (!key.ok() || !IsSqliteUniqueKey(*key)) return std::optional<size_t>();
     std::vector<std::string> keyColumns;
     for (const std::string& column : *key) keyColumns.push_back(table_->Quote(column));
-    query_.ExecDirect(SqliteDialect::AnyKeyNullWithoutId(table_->sql_name(), id_column_, keyColumns),
+    query_.ExecDirect(SqliteIdStretch::AnyKeyNull(table_->sql_name(), id_column_, keyColumns),
                       COdbcStatement::kDriverDefault);
     query_.Fetch(true);
     const std::optional<int64_t> anyNull = number(0);
@@ -369,7 +370,7 @@ Result<std::optional<size_t>> COdbcReplTable::SqliteCountRowsForOneStatement(con
     if (!anyNull || *anyNull != 0) return std::optional<size_t>();
     give_bounds_[0] = *low;
     give_bounds_[1] = *high;
-    give_ids_sql_ = SqliteDialect::GiveIdsByAddress(table_->sql_name(), id_column_, address);
+    give_ids_sql_ = SqliteIdStretch::Give(table_->sql_name(), id_column_, address);
     return std::optional<size_t>(static_cast<size_t>(*count));
   } catch (const CSQLException& e) {
     return Fault(e);

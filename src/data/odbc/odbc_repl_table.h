@@ -138,7 +138,7 @@ class COdbcReplTable final : public CReplTable {
   SqliteLayout ReadSqliteLayout();
   // SQLite: the rows without id where they lie side by side in a rowid
   // table and its key would accept each of them; given their ids in row
-  // address order by one UPDATE of that stretch (GiveIdsByAddress).
+  // address order by one UPDATE of that stretch (SqliteIdStretch).
   [[nodiscard]] Result<std::optional<size_t>> SqliteCountRowsForOneStatement(const std::string& name);
   [[nodiscard]] Result<bool> SqliteGiveIdsInOneStatement(int32_t first, size_t count);
   // SQLite: the UPDATE of SqliteGiveIdsInOneStatement as the count made it

@@ -45,23 +45,6 @@ class SqliteDialect final {
   // than the statement has keys.
   static std::string SetRowIds(const std::string& table, const std::vector<std::string>& keyColumns,
                                const std::string& idColumn, size_t rows, bool onlyKeysOfOneRow);
-  // One row: how many rows of `table` have no id (`idColumn` NULL or 0),
-  // and the lowest and the highest `rowAddress` among them (NULL where
-  // none). `byIndex` where an index leads with the id: the two kinds are
-  // then read apart, so that the index counts them and finds each end by
-  // one seek, where joined by OR it would collect every row address first;
-  // else in one scan of the table.
-  static std::string RowsWithoutIdSpan(const std::string& table, const std::string& idColumn,
-                                       const std::string& rowAddress, bool byIndex);
-  // One row, 1 when a row of `table` without id has NULL in one of
-  // `keyColumns` (quoted), else 0.
-  static std::string AnyKeyNullWithoutId(const std::string& table, const std::string& idColumn,
-                                         const std::vector<std::string>& keyColumns);
-  // Gives the rows of `table` without id whose `rowAddress` lies between
-  // the fourth and fifth parameters the id: the first parameter, plus the
-  // row's address less the second, times the third.
-  static std::string GiveIdsByAddress(const std::string& table, const std::string& idColumn,
-                                      const std::string& rowAddress);
   // The number of rows the last INSERT, UPDATE or DELETE of the connection
   // changed: the driver answers 0 to SQLRowCount after a statement that
   // begins with WITH.
