@@ -121,6 +121,7 @@ std::vector<COdbcStatement*> COdbcReplTable::AllStatements() {
 
 void COdbcReplTable::CloseTable() {
   CloseExportCursor();
+  UnbindBlock();
   query_.Close();
   EndExportTransaction(false);
   DropStaging();
@@ -764,6 +765,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     // since-time compares equal on every driver.
     const std::string select = "SELECT " + list + " FROM " + table_->sql_name() + " WHERE " + upd_column_ + " >= ?";
     CloseExportCursor();
+    UnbindBlock();
     if (database_.IsPostgres()) {
       // The PostgreSQL driver holds a query's whole result in memory: read
       // through a cursor of our own, it holds one fetch at a time. Held past
@@ -777,23 +779,23 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
       command_.Execute();
       command_.Close();
       export_cursor_ = true;
-      exported_rows_ = 0;
+      result_rows_ = 0;
       query_.Prepare("FETCH FORWARD " + std::to_string(kExportFetchRows) + " FROM " + kExportCursor,
                      COdbcStatement::kDriverDefault);
       query_.Execute();
       if (BindExportBlock()) {
-        block_rows_ = block_.Fetch();
-        if (block_rows_ < 0) query_.ReportError();
+        block_rows_ = FetchBlock();
         fetch_rows_ = block_rows_;
         if (block_rows_ == 0) {
-          block_.Unbind();
-          blocks_ = false;
+          UnbindBlock();
           query_.Fetch(false);  // the end: IsEnd() holds
         }
       } else {
         query_.Fetch(true);
       }
-    } else if (!database_.IsSqlite() || !OpenSqlitePages(columnList, *sinceText)) {
+    } else if (database_.IsSqlite()) {
+      OpenSqliteRows(select, columnList, *sinceText);
+    } else {
       query_.Prepare(select, COdbcStatement::kDriverDefault);
       query_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0, SQL_PARAM_INPUT);
       query_.Execute();
@@ -820,6 +822,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     }
     return columns;
   } catch (const CSQLException& e) {
+    UnbindBlock();
     EndExportTransaction(false);
     return Fault(e);
   }
@@ -831,6 +834,7 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
     if (count > 0 && blocks_) {
       if (Status st = StreamExportBlocks(writer); !st.ok()) return st;
     }
+    const bool paged = paging_ != SqliteDialect::ExportPaging::kSingleQuery;
     while (count > 0 && !query_.IsEnd()) {
       for (int c = 0; c < count; ++c) {
         const int twin = static_cast<size_t>(c) < export_twins_.size() ? export_twins_[c] : -1;
@@ -844,27 +848,39 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
         page_bytes_ += length;
         if (Status st = writer.WriteValue(std::string_view(value, length)); !st.ok()) return st;
       }
-      const bool paged = paging_ != SqliteDialect::ExportPaging::kSingleQuery;
       // Only a full page's last row is continued from: the row address of
       // the others is never read.
-      if (paged && ++page_rows_ == page_limit_) {
+      if (++result_rows_ == page_limit_ && paged) {
         const char* address = query_.GetValue(count);
-        if (address == nullptr) return DatabaseFault("the row address of table " + table_->name() + " reads NULL");
-        page_after_ = std::strtoll(address, nullptr, 10);
+        if (Status st = NotePageEnd(address ? std::optional<std::string_view>(address) : std::nullopt); !st.ok())
+          return st;
       }
       query_.Fetch(!paged);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
       // A full page may have rows after it; a short one was the last.
-      if (paged && query_.IsEnd() && page_rows_ == page_limit_) NextSqlitePage();
+      if (paged && query_.IsEnd() && result_rows_ == page_limit_) NextSqlitePage();
     }
     CloseExportCursor();
+    UnbindBlock();
     query_.Close();
     EndExportTransaction(true);
     return Status::Ok();
   } catch (const CSQLException& e) {
+    UnbindBlock();
     EndExportTransaction(false);
     return Fault(e);
   }
+}
+
+Status COdbcReplTable::NotePageEnd(std::optional<std::string_view> address) {
+  SQLBIGINT after = 0;
+  if (!address) return DatabaseFault("the row address of table " + table_->name() + " reads NULL");
+  const auto [end, ec] = std::from_chars(address->data(), address->data() + address->size(), after);
+  if (ec != std::errc() || end != address->data() + address->size())
+    return DatabaseFault("the row address of table " + table_->name() + " reads \"" + std::string(*address) +
+                         "\", which is no integer");
+  page_after_ = after;
+  return Status::Ok();
 }
 
 COdbcReplTable::SqliteLayout COdbcReplTable::ReadSqliteLayout() {
@@ -900,46 +916,54 @@ COdbcReplTable::SqliteLayout COdbcReplTable::ReadSqliteLayout() {
   return layout;
 }
 
-bool COdbcReplTable::OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since) {
-  paging_ = SqliteDialect::ExportPaging::kSingleQuery;
+void COdbcReplTable::OpenSqliteRows(const std::string& select, const std::vector<std::string>& columns,
+                                    const std::string& since) {
+  paging_ = SqlitePaging(columns);
   prepared_limit_ = 0;
-  page_rows_ = 0;
+  result_rows_ = 0;
   page_bytes_ = 0;
-  const SqliteLayout layout = ReadSqliteLayout();
-  if (layout.address == nullptr || layout.other_upd_index) return false;
-  const char* address = layout.address;
-  const bool updIndex = layout.upd_index;
-  const std::string& table = table_->name();
-  // Where VOREPL_UPD is generated, and so not among the columns, the
-  // pages cannot be ordered by it.
-  size_t updAt = 0;
-  for (size_t c = 0; c < columns.size() && updAt == 0; ++c)
-    if (columns[c] == upd_column_) updAt = c + 1;
-  paging_ = updIndex && updAt > 0 ? SqliteDialect::ExportPaging::kByUpdate
-                                  : SqliteDialect::ExportPaging::kByRowAddress;
+  export_by_value_ = false;
   if (database_.AutoCommit()) {
     if (!database_.SetAutoCommit(false))
       throw CSQLException(0, "",
-                          "a transaction cannot be begun to read table " + table + ": " + database_.LastError());
+                          "a transaction cannot be begun to read table " + table_->name() + ": " +
+                              database_.LastError());
     export_transaction_ = true;
   }
+  // Bound from a member: a page read again runs with the same parameters.
   page_since_ = since;
-  page_columns_ = columns;
-  page_address_ = address;
-  page_upd_at_ = updAt;
-  page_limit_ = SqliteDialect::kExportFirstPageRows;
-  query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, address, upd_column_, updAt, paging_,
-                                                true, page_limit_),
-                 COdbcStatement::kDriverDefault);
+  if (paging_ == SqliteDialect::ExportPaging::kSingleQuery) {
+    page_limit_ = 0;
+    query_.Prepare(select, COdbcStatement::kDriverDefault);
+  } else {
+    page_columns_ = columns;
+    page_limit_ = SqliteDialect::kExportFirstPageRows;
+    query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, page_address_, upd_column_,
+                                                  page_upd_at_, paging_, true, page_limit_),
+                   COdbcStatement::kDriverDefault);
+  }
   query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
   query_.Execute();
-  query_.Fetch(true);
-  return true;
+  FirstSqliteRows();
+}
+
+SqliteDialect::ExportPaging COdbcReplTable::SqlitePaging(const std::vector<std::string>& columns) {
+  using Paging = SqliteDialect::ExportPaging;
+  const SqliteLayout layout = ReadSqliteLayout();
+  if (layout.address == nullptr || layout.other_upd_index) return Paging::kSingleQuery;
+  page_address_ = layout.address;
+  // Where VOREPL_UPD is generated, and so not among the columns, the
+  // pages cannot be ordered by it.
+  page_upd_at_ = 0;
+  for (size_t c = 0; c < columns.size() && page_upd_at_ == 0; ++c)
+    if (columns[c] == upd_column_) page_upd_at_ = c + 1;
+  return layout.upd_index && page_upd_at_ > 0 ? Paging::kByUpdate : Paging::kByRowAddress;
 }
 
 void COdbcReplTable::NextSqlitePage() {
-  page_limit_ = SqliteDialect::NextPageRows(page_rows_, page_bytes_);
+  page_limit_ = SqliteDialect::NextPageRows(result_rows_, page_bytes_);
   if (prepared_limit_ != page_limit_) {
+    UnbindBlock();
     query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), page_columns_, page_address_, upd_column_,
                                                   page_upd_at_, paging_, false, page_limit_),
                    COdbcStatement::kDriverDefault);
@@ -953,9 +977,25 @@ void COdbcReplTable::NextSqlitePage() {
     prepared_limit_ = page_limit_;
   }
   query_.Execute();
-  page_rows_ = 0;
+  result_rows_ = 0;
   page_bytes_ = 0;
-  query_.Fetch(false);
+  FirstSqliteRows();
+}
+
+void COdbcReplTable::FirstSqliteRows() {
+  // Blocks of a page's rows at most: the driver holds the page whole
+  // anyway, and buffers for more would be memory never filled.
+  const size_t most = paging_ == SqliteDialect::ExportPaging::kSingleQuery ? kExportFetchRows : page_limit_;
+  if (!blocks_ && !export_by_value_) blocks_ = BindQueryBlock(most);
+  if (!blocks_) {
+    query_.Fetch(false);
+    return;
+  }
+  block_rows_ = FetchBlock();
+  if (block_rows_ == 0) {
+    UnbindBlock();
+    query_.Fetch(false);  // the end: IsEnd() holds
+  }
 }
 
 void COdbcReplTable::EndExportTransaction(bool commit) {
@@ -1000,46 +1040,87 @@ bool COdbcReplTable::BindQueryBlock(size_t most) {
   return count > 0 && block_.Bind(query_.Handle(), widths, binary, rows);
 }
 
+long COdbcReplTable::FetchBlock() {
+  const long rows = block_.Fetch();
+  if (rows < 0) query_.ReportError();
+  return rows;
+}
+
+void COdbcReplTable::UnbindBlock() {
+  block_.Unbind();
+  blocks_ = false;
+}
+
 Status COdbcReplTable::StreamExportBlocks(ExchangeFileWriter& writer) {
-  const int count = changed_columns_;
-  while (block_rows_ > 0) {
+  const size_t count = static_cast<size_t>(changed_columns_);
+  const bool paged = paging_ != SqliteDialect::ExportPaging::kSingleQuery;
+  while (blocks_ && block_rows_ > 0) {
     if (block_.Truncated()) {
-      // A value longer than its buffer: this block and the rest come the
-      // per-value way, from the block's first row.
-      block_.Unbind();
-      blocks_ = false;
-      command_.ExecDirect("MOVE ABSOLUTE " + std::to_string(exported_rows_) + " IN " + kExportCursor,
-                          COdbcStatement::kDriverDefault);
-      command_.Close();
-      FetchFromExportCursor();
+      ReadBlockAgainByValue();
       return Status::Ok();
     }
-    for (long r = 0; r < block_rows_; ++r) {
-      for (int c = 0; c < count; ++c) {
+    for (size_t r = 0; r < static_cast<size_t>(block_rows_); ++r) {
+      for (size_t c = 0; c < count; ++c) {
         std::optional<std::string_view> value;
-        if (const int twin = export_twins_[c]; twin >= 0) value = block_.Value(static_cast<size_t>(r), twin);
-        if (!value) value = block_.Value(static_cast<size_t>(r), static_cast<size_t>(c));
+        if (c < export_twins_.size() && export_twins_[c] >= 0)
+          value = block_.Value(r, static_cast<size_t>(export_twins_[c]));
+        if (!value) value = block_.Value(r, c);
+        if (value) page_bytes_ += value->size();
         Status st = value ? writer.WriteValue(*value) : writer.WriteNull();
         if (!st.ok()) return st;
       }
+      if (++result_rows_ == page_limit_ && paged) {
+        if (Status st = NotePageEnd(block_.Value(r, count)); !st.ok()) return st;
+      }
     }
-    exported_rows_ += block_rows_;
-    block_rows_ = block_.Fetch();
-    if (block_rows_ < 0) query_.ReportError();
-    if (block_rows_ == 0) {
-      // This fetch of the cursor is read: a short one was its last.
-      if (fetch_rows_ < kExportFetchRows) break;
+    block_rows_ = NextExportBlock();
+  }
+  if (blocks_) {
+    UnbindBlock();
+    query_.Fetch(false);  // past the end: IsEnd() holds
+  }
+  return Status::Ok();
+}
+
+long COdbcReplTable::NextExportBlock() {
+  long rows = FetchBlock();
+  if (export_cursor_) {
+    // This fetch of the cursor is read: a short one was its last.
+    if (rows == 0 && fetch_rows_ == kExportFetchRows) {
       query_.Execute();
       fetch_rows_ = 0;
-      block_rows_ = block_.Fetch();
-      if (block_rows_ < 0) query_.ReportError();
+      rows = FetchBlock();
     }
-    fetch_rows_ += block_rows_;
+    fetch_rows_ += rows;
+    return rows;
   }
-  block_.Unbind();
-  blocks_ = false;
-  query_.Fetch(false);  // past the end: IsEnd() holds
-  return Status::Ok();
+  // A full page may have rows after it; a short one was the last.
+  if (rows == 0 && paging_ != SqliteDialect::ExportPaging::kSingleQuery && result_rows_ == page_limit_) {
+    NextSqlitePage();
+    return blocks_ ? block_rows_ : 0;
+  }
+  return rows;
+}
+
+void COdbcReplTable::ReadBlockAgainByValue() {
+  UnbindBlock();
+  if (export_cursor_) {
+    command_.ExecDirect("MOVE ABSOLUTE " + std::to_string(result_rows_) + " IN " + kExportCursor,
+                        COdbcStatement::kDriverDefault);
+    command_.Close();
+    FetchFromExportCursor();
+    return;
+  }
+  // The same statement again, its parameters still bound, in the same
+  // read transaction: the same rows in the same order.
+  export_by_value_ = true;
+  query_.Execute();
+  for (size_t r = 0; r <= result_rows_; ++r) {
+    if (!query_.Fetch(false))
+      throw CSQLException(0, "",
+                          "table " + table_->name() + " gave fewer rows when read again than the " +
+                              std::to_string(result_rows_ + 1) + " it gave before");
+  }
 }
 
 void COdbcReplTable::FetchFromExportCursor() {
@@ -1051,8 +1132,7 @@ void COdbcReplTable::FetchFromExportCursor() {
 void COdbcReplTable::CloseExportCursor() {
   if (!export_cursor_) return;
   export_cursor_ = false;
-  block_.Unbind();
-  blocks_ = false;
+  UnbindBlock();
   query_.Close();
   // Within a transaction that failed the close fails too; its rollback
   // closes the cursor then.
@@ -1630,16 +1710,30 @@ Status COdbcReplTable::UpdateRows(const std::vector<ApplyRow>& rows) {
 
 void COdbcReplTable::UpdateSqliteRows(const ApplyRow* rows, size_t count, COdbcStatement& st, bool prepare,
                                       SqliteDialect::UpdateScope scope) {
-  if (prepare)
+  const size_t width = binary_.size();
+  if (prepare) {
     st.Prepare(SqliteDialect::UpdateRows(table_->sql_name(), targets_, id_column_, count, scope, kept_),
                COdbcStatement::kDriverDefault);
-  const size_t width = binary_.size();
-  // From the last parameter back, as InsertChunks binds.
-  for (size_t r = count; r-- > 0;) {
+    // Ids and texts are bound once for every run of the statement; binary
+    // values go at execution time, bound with each row. From the last
+    // parameter back, as InsertChunks binds.
+    for (size_t r = count; r-- > 0;) {
+      const int first = static_cast<int>(r * (width + 1));
+      st.BindParameter(first + static_cast<int>(width), SQL_INTEGER, &row_ids_[r], 0, 0, SQL_PARAM_INPUT);
+      for (size_t i = width; i-- > 0;)
+        if (!binary_[i]) st.BindText(first + static_cast<int>(i));
+    }
+  }
+  for (size_t r = 0; r < count; ++r) {
     const int first = static_cast<int>(r * (width + 1));
     row_ids_[r] = rows[r].id;
-    st.BindParameter(first + static_cast<int>(width), SQL_INTEGER, &row_ids_[r], 0, 0, SQL_PARAM_INPUT);
-    for (size_t i = width; i-- > 0;) BindValue(st, first + static_cast<int>(i), rows[r].values[i], binary_[i]);
+    for (size_t i = 0; i < width; ++i) {
+      if (binary_[i]) {
+        BindValue(st, first + static_cast<int>(i), rows[r].values[i], true);
+      } else {
+        st.SetText(first + static_cast<int>(i), rows[r].values[i]);
+      }
+    }
   }
   st.Execute();
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/odbc/odbc_row_block.h"
@@ -119,11 +120,15 @@ class COdbcReplTable final : public CReplTable {
   bool sqlite_unique_key_ = false;
   std::string set_id_sql_;
   int changed_columns_ = 0;  // of the rows open on query_
-  // SQLite: the changed rows come in pages of SqliteDialect::ChangedRowsPage
-  // onto query_, within a read transaction, so that every page reads the
-  // table as the first did. Answers false, with nothing open, where the
-  // table has no row address to continue by.
-  [[nodiscard]] bool OpenSqlitePages(const std::vector<std::string>& columns, const std::string& since);
+  // SQLite: runs the query of the changed rows onto query_ (`select`, of
+  // `columns`, binding the since-time), within a read transaction, so that
+  // every page, and a page read again, sees the table as the first did.
+  // The rows come in pages of SqliteDialect::ChangedRowsPage where the
+  // table has a row address to continue by, else from the one query.
+  void OpenSqliteRows(const std::string& select, const std::vector<std::string>& columns, const std::string& since);
+  // SQLite: how the changed rows of `columns` of the resolved table are
+  // paged; sets page_address_ and page_upd_at_ where they are.
+  SqliteDialect::ExportPaging SqlitePaging(const std::vector<std::string>& columns);
   // SQLite: what the catalogue says of the resolved table's row address
   // and of its indexes of VOREPL_UPD (SqliteDialect::kExportPaging).
   struct SqliteLayout {
@@ -150,6 +155,9 @@ class COdbcReplTable final : public CReplTable {
   SQLBIGINT give_bounds_[2] = {};
   // Runs the page after the last row read.
   void NextSqlitePage();
+  // SQLite: onto the first rows of query_, just run: a block of them while
+  // the driver binds blocks and no value outgrew its buffer, else one row.
+  void FirstSqliteRows();
   // Ends the transaction the export began, if it began one: committed
   // after the last page, rolled back on a failure.
   void EndExportTransaction(bool commit);
@@ -160,10 +168,15 @@ class COdbcReplTable final : public CReplTable {
   size_t page_upd_at_ = 0;
   size_t page_limit_ = 0;      // rows the current page asks for
   size_t prepared_limit_ = 0;  // of a later page prepared on query_, its parameters bound; 0: none
-  std::string page_since_;     // bound to the pages
+  std::string page_since_;     // bound to the pages, and to the one query
   SQLBIGINT page_after_ = 0;   // row address of the last row read, bound
-  size_t page_rows_ = 0;       // rows of the current page read so far
-  size_t page_bytes_ = 0;      // bytes of their values
+  size_t page_bytes_ = 0;      // bytes of the values of the current page read so far
+  // Notes the row address `address` of a full page's last row, which the
+  // next page continues after.
+  [[nodiscard]] Status NotePageEnd(std::optional<std::string_view> address);
+  // SQLite: a value outgrew its block's buffer; the rest of the export
+  // reads value by value.
+  bool export_by_value_ = false;
   bool export_transaction_ = false;
   // PostgreSQL: the select list of the export's `columns` (each `quoted`):
   // the columns, then the server's text of each plain timestamp among them,
@@ -185,14 +198,30 @@ class COdbcReplTable final : public CReplTable {
   // most `most` rows, fewer for wide rows: false when the driver refuses.
   [[nodiscard]] bool BindQueryBlock(size_t most);
   std::vector<bool> block_binary_;  // whether each bound column is binary
-  // Writes the blocks from the current one on; a block with a value longer
-  // than its buffer is read again value by value, with the rest after it.
+  // The next block of query_: its rows, 0 at the end; a driver's failure
+  // throws.
+  long FetchBlock();
+  // Unbinds block_ from query_; before query_ is prepared again or closed.
+  void UnbindBlock();
+  // Writes the export's blocks from the current one on: the cursor's next
+  // fetch or SQLite's next page after each full one. A block with a value
+  // longer than its buffer is read again value by value, with the rest
+  // after it.
   [[nodiscard]] Status StreamExportBlocks(ExchangeFileWriter& writer);
+  // The export's block after the current one, from the same result or the
+  // next (fetch or page): its rows, 0 at the end.
+  long NextExportBlock();
+  // Puts query_ on the first row of the current block, to be read value by
+  // value: the cursor moved back, or the SQLite page run again and the
+  // rows already written passed over.
+  void ReadBlockAgainByValue();
   OdbcRowBlock block_;
   bool blocks_ = false;
   long block_rows_ = 0;      // rows of the block fetched last
   long fetch_rows_ = 0;      // rows of the cursor's current fetch so far
-  long exported_rows_ = 0;   // rows written before it
+  // Rows of the current result written: of the PostgreSQL cursor, or of
+  // the SQLite page or one query.
+  size_t result_rows_ = 0;
   // The bound id parameter of SetRowId; it must stay put until its Execute.
   SQLINTEGER new_id_ = 0;
 

@@ -15,6 +15,9 @@ namespace {
 constexpr SQLLEN kPutPiece = 30000;
 // First piece of a value read with SQLGetData; longer values are read on.
 constexpr SQLLEN kGetPiece = 500;
+// The first buffer of a BindText parameter; a longer value gets a larger
+// one, kept for the values after it.
+constexpr size_t kHeldTextBytes = 64;
 
 }  // namespace
 
@@ -327,6 +330,7 @@ int COdbcStatement::BindParameter(int index, int type, const void* buffer, int l
   Parameter* p = parameters_[index].get();
   p->data = buffer;
   p->length = length;
+  p->text.clear();
   SQLSMALLINT cType = static_cast<SQLSMALLINT>(type);
   SQLSMALLINT sqlType = static_cast<SQLSMALLINT>(type);
   SQLULEN columnSize = 0;
@@ -373,6 +377,52 @@ int COdbcStatement::BindParameter(int index, int type, const void* buffer, int l
   return Check(SQLBindParameter(handle_, static_cast<SQLUSMALLINT>(index + 1), static_cast<SQLSMALLINT>(direction),
                                 cType, sqlType, columnSize, static_cast<SQLSMALLINT>(decimals), value, bufferLength,
                                 indicator))
+             ? 1
+             : 0;
+}
+
+int COdbcStatement::BindText(int index) {
+  if (handle_ == SQL_NULL_HSTMT || index < 0) return ReportError();
+  if (index >= static_cast<int>(parameters_.size())) parameters_.resize(index + 1);
+  if (!parameters_[index]) parameters_[index] = std::make_unique<Parameter>();
+  Parameter* p = parameters_[index].get();
+  p->data = nullptr;
+  p->length = 0;
+  p->text.assign(kHeldTextBytes, '\0');
+  p->indicator = SQL_NULL_DATA;
+  return BindHeldText(index, p);
+}
+
+int COdbcStatement::SetText(int index, std::optional<std::string_view> value) {
+  if (index < 0 || index >= static_cast<int>(parameters_.size()) || !parameters_[index] ||
+      parameters_[index]->text.empty()) {
+    last_error_ = CSQLException(0, "", "parameter " + std::to_string(index + 1) + " is not bound to a text");
+    if (throw_on_error_) throw last_error_;
+    return 0;
+  }
+  Parameter* p = parameters_[index].get();
+  if (!value) {
+    p->indicator = SQL_NULL_DATA;
+    return 1;
+  }
+  if (value->size() + 1 > p->text.size()) {
+    // A new buffer, which the driver must be told of.
+    p->text.assign(std::max(value->size() + 1, 2 * p->text.size()), '\0');
+    if (!BindHeldText(index, p)) return 0;
+  }
+  std::memcpy(p->text.data(), value->data(), value->size());
+  p->text[value->size()] = '\0';
+  // A zero byte within would end the value early: such a value is given by
+  // its length, as BindParameter gives every value.
+  p->indicator = std::memchr(value->data(), 0, value->size()) == nullptr ? SQL_NTS
+                                                                           : static_cast<SQLLEN>(value->size());
+  return 1;
+}
+
+int COdbcStatement::BindHeldText(int index, Parameter* parameter) {
+  return Check(SQLBindParameter(handle_, static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR,
+                                static_cast<SQLULEN>(parameter->text.size() - 1), 0, parameter->text.data(),
+                                static_cast<SQLLEN>(parameter->text.size()), &parameter->indicator))
              ? 1
              : 0;
 }

@@ -5,7 +5,9 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/odbc/sql_exception.h"
@@ -79,6 +81,15 @@ class COdbcStatement final {
   // NULL. The buffer must stay valid until Execute.
   int BindParameter(int index, int type, const void* buffer, int length, int decimals, int direction);
 
+  // Binds parameter `index` (from 0) as character data that the statement
+  // holds, given by SetText before each Execute. Bound once, a statement
+  // run many times costs no driver call per value; and handed over
+  // zero-terminated, the SQLite driver reads a value in place instead of
+  // copying it into memory of its own.
+  int BindText(int index);
+  // The value of parameter `index` bound by BindText; nullopt: NULL.
+  int SetText(int index, std::optional<std::string_view> value);
+
   // Closes the cursor of the last run, keeping the prepared text.
   void CloseCursor();
 
@@ -110,6 +121,8 @@ class COdbcStatement final {
     const void* data = nullptr;
     SQLLEN indicator = 0;
     SQLLEN length = 0;
+    // BindText's value, zero-terminated; empty for other bindings.
+    std::vector<char> text;
   };
 
   int Begin(const std::string& text, int cursorType);
@@ -118,6 +131,8 @@ class COdbcStatement final {
   int Finish(SQLRETURN rc);
   int GetData(int column, CacheEntry* entry);
   int PutData(Parameter* parameter);
+  // Binds `parameter`'s text buffer as parameter `index`.
+  int BindHeldText(int index, Parameter* parameter);
   bool Check(SQLRETURN rc) { return SQL_SUCCEEDED(rc) ? true : ReportError() != 0; }
   void ResetRow();
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/odbc/odbc_database.h"
 #include "support/odbc_config.h"
@@ -97,6 +100,72 @@ TEST_P(OdbcStatementTest, BoundParametersRoundTripNullEmptyAndBinary) {
     test::DbRow got = db().Query("SELECT s, b FROM t WHERE id = " + std::to_string(r.id)).at(0);
     EXPECT_EQ(got[0], r.s ? test::DbValue(std::string(r.s, r.s_len)) : std::nullopt) << r.id;
     EXPECT_EQ(got[1], r.b ? test::DbValue(std::string(r.b, r.b_len)) : std::nullopt) << r.id;
+  }
+}
+
+// Text bound once and set before each run stores what a value bound for
+// that run alone stores, its type included: run after run on one
+// statement, through NULL, an empty value, a value longer than the
+// buffer held so far and shorter ones after it.
+TEST_P(OdbcStatementTest, TextBoundOnceStoresWhatTextBoundForEachRunStores) {
+  db().Execute("CREATE TABLE u (id INTEGER, s VARCHAR(200000), n INTEGER, d NUMERIC(12,2))");
+  using Text = std::optional<std::string>;
+  struct Case {
+    Text s, n, d;
+  };
+  std::vector<Case> cases = {
+      {"text", "12", "1.25"},
+      {"", "007", "3"},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {std::string(5000, 'x') + "\u00e9", "-0", "1e3"},
+      {"\u00e9 \u00fc", "12", "0.5"},
+      {"z", "4", std::nullopt},
+  };
+  if (db().kind() == DbKind::kSqlite) {
+    // SQLite stores what no PostgreSQL column of these types takes, by
+    // each column's affinity; a zero byte ends a text at the driver.
+    cases.push_back({std::string("a\0b", 3), " 12 ", "12abc"});
+    cases.push_back({"", "", ""});
+    cases.push_back({"1e3", "1e3", "0x10"});
+  }
+  COdbcStatement each;
+  each.Attach(&database_, true);
+  const std::string insert = "INSERT INTO u (id, s, n, d) VALUES (?, ?, ?, ?)";
+  ASSERT_EQ(st_.Prepare(insert, COdbcStatement::kDriverDefault), 1);
+  ASSERT_EQ(each.Prepare(insert, COdbcStatement::kDriverDefault), 1);
+  int id = 0;
+  ASSERT_EQ(st_.BindParameter(0, SQL_INTEGER, &id, 0, 0, SQL_PARAM_INPUT), 1);
+  for (int p = 1; p <= 3; ++p) ASSERT_EQ(st_.BindText(p), 1);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Text* values[] = {&cases[i].s, &cases[i].n, &cases[i].d};
+    id = static_cast<int>(2 * i);
+    for (int p = 1; p <= 3; ++p) {
+      const Text& v = *values[p - 1];
+      ASSERT_EQ(st_.SetText(p, v ? std::optional<std::string_view>(*v) : std::nullopt), 1);
+    }
+    ASSERT_EQ(st_.Execute(), 1) << i;
+    int otherId = id + 1;
+    ASSERT_EQ(each.BindParameter(0, SQL_INTEGER, &otherId, 0, 0, SQL_PARAM_INPUT), 1);
+    for (int p = 1; p <= 3; ++p) {
+      const Text& v = *values[p - 1];
+      ASSERT_EQ(each.BindParameter(p, SQL_CHAR, v ? v->data() : nullptr, v ? static_cast<int>(v->size()) : 0, 0,
+                                   SQL_PARAM_INPUT),
+                1);
+    }
+    ASSERT_EQ(each.Execute(), 1) << i;
+  }
+  const std::string columns = db().kind() == DbKind::kSqlite
+                                  ? "quote(s), typeof(s), quote(n), typeof(n), quote(d), typeof(d)"
+                                  : "s, CAST(n AS TEXT), CAST(d AS TEXT)";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const test::DbRow once = db().Query("SELECT " + columns + " FROM u WHERE id = " + std::to_string(2 * i)).at(0);
+    const test::DbRow every =
+        db().Query("SELECT " + columns + " FROM u WHERE id = " + std::to_string(2 * i + 1)).at(0);
+    EXPECT_EQ(once, every);
+    if (cases[i].s && cases[i].s->find('\0') == std::string::npos) {
+      EXPECT_EQ(db().Scalar("SELECT s FROM u WHERE id = " + std::to_string(2 * i)), cases[i].s);
+    }
   }
 }
 

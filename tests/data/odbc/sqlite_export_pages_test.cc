@@ -368,6 +368,63 @@ TEST_F(SqliteExportPagesTest, ThePagesReadInOneTransactionThatEndsWithTheExport)
   }
 }
 
+// The rows of a page come in blocks of bound buffers sized by each
+// column's declared size, which SQLite does not hold its values to: a value
+// longer than its buffer sends its page to be read again value by value,
+// from the row it was in on, and never cuts it. A NULL and an empty value
+// stay apart in a block. By every road: pages of either order, and the one
+// query; blocks of a whole page (narrow rows) or of part of one (wide
+// rows, so that rows of the page were written before the long value).
+TEST_F(SqliteExportPagesTest, ValuesLongerThanTheirBufferAndEmptyOnesComeWhole) {
+  // Long values in a column declared 4 characters wide: one in the middle
+  // of a page while the pages grow, one once they are full, read by value.
+  auto shortColumn = [](const char* longAt) {
+    return std::string("CASE WHEN i IN (") + longAt + ") THEN printf('%.5000c', 'x') || char(233) || i " +
+           "WHEN i % 5 = 0 THEN NULL WHEN i % 5 = 1 THEN '' ELSE 'v' || i END";
+  };
+  const std::string longValues = shortColumn("400, 7000");
+  const std::string rest = ", i * 100 + 7, printf('2024-03-01 10:%02d:00', (i * 7919) % 60)";
+  // Wide declared columns: a block of them holds a few hundred rows.
+  const std::string wide = "a TEXT, b TEXT, c TEXT, d TEXT, e TEXT, f TEXT, g TEXT, h TEXT, ";
+  const std::string wideValues = "'a', NULL, '', 'd' || i, x'', NULL, 'g', zeroblob(0), ";
+  struct Case {
+    const char* table;
+    std::string definition;  // after the name
+    const char* index;       // after "CREATE INDEX x ON table"; may be empty
+    std::string values;      // over i
+  };
+  const Case cases[] = {
+      {"narrow_by_row", "(k INTEGER PRIMARY KEY, s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
+       "i, " + longValues + rest},
+      // The first row's value long: the first page, of one row.
+      {"first_row_long", "(k INTEGER PRIMARY KEY, s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
+       "i, " + shortColumn("1") + rest},
+      {"narrow_by_stamp", "(k INTEGER PRIMARY KEY, s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)",
+       "(VOREPL_UPD)", "i, " + longValues + rest},
+      {"wide_by_row",
+       "(k INTEGER PRIMARY KEY, " + wide + "s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
+       "i, " + wideValues + longValues + rest},
+      {"wide_by_stamp",
+       "(k INTEGER PRIMARY KEY, " + wide + "s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)",
+       "(VOREPL_UPD)", "i, " + wideValues + longValues + rest},
+      {"wide_one_query",
+       "(k INTEGER PRIMARY KEY, " + wide + "s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "", "i, " + wideValues + longValues + rest},
+      // Blobs in a column declared short, with empty ones and NULLs.
+      {"short_blob", "(k INTEGER PRIMARY KEY, s VARBINARY(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
+       "i, CASE WHEN i = 400 THEN randomblob(3000) WHEN i % 3 = 0 THEN NULL WHEN i % 3 = 1 THEN x'' "
+       "ELSE x'00ff' END" +
+           rest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    db().Execute(std::string("CREATE TABLE ") + c.table + " " + c.definition);
+    if (*c.index) db().Execute(std::string("CREATE INDEX ") + c.table + "_upd ON " + c.table + " " + c.index);
+    Fill(c.table, 2 * kPage + 1, c.values);
+    ExpectFileOfOneQuery(c.table);
+  }
+}
+
 // Wide rows come in pages of kExportPageBytes, not of kPage rows: the
 // driver holds a page whole, and 5000 rows of 1 MiB would be 5 GiB.
 TEST_F(SqliteExportPagesTest, PagesOfWideRowsHoldAboutTheirBytesNotTheirRows) {
