@@ -1296,7 +1296,7 @@ Status COdbcReplTable::DeleteRows(const std::vector<int32_t>& ids) {
   }
 }
 
-size_t COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
+size_t COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most, bool exactIds,
                                   std::vector<std::pair<int64_t, std::string>>* rows) {
   // In blocks of bound rows: the driver's per-value calls cost more than
   // its conversions. A value too long for its buffer (a time kept as text)
@@ -1310,23 +1310,33 @@ size_t COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
     return std::string();
   };
   const size_t start = rows->size();
+  size_t read = 0;
+  // Keeps the row of `id` (NULL: none) with the stored time `value` gives.
+  auto keep = [&](std::optional<std::string_view> id, auto value) {
+    ++read;
+    if (!id) return;
+    int64_t parsed = 0;
+    if (exactIds) {
+      const std::from_chars_result r = std::from_chars(id->data(), id->data() + id->size(), parsed);
+      if (r.ec != std::errc() || r.ptr != id->data() + id->size()) return;
+    } else {
+      parsed = std::strtoll(std::string(*id).c_str(), nullptr, 10);
+    }
+    rows->emplace_back(parsed, stored(value));
+  };
   const std::vector<size_t> widths = {kLookupIdWidth, kLookupTimeWidth, kLookupTimeWidth};
-  bool again = !lookup_block_.Bind(st.Handle(), {widths.begin(), widths.begin() + static_cast<long>(columns)},
-                                   std::vector<bool>(columns, false), kLookupBlockRows);
+  const bool bound = lookup_block_.Bind(st.Handle(), {widths.begin(), widths.begin() + static_cast<long>(columns)},
+                                        std::vector<bool>(columns, false), kLookupBlockRows);
+  bool again = !bound;
   try {
-    for (long n = again ? 0 : lookup_block_.Fetch(); n != 0 && rows->size() - start < most;
-         n = lookup_block_.Fetch()) {
+    for (long n = again ? 0 : lookup_block_.Fetch(); n != 0 && read < most; n = lookup_block_.Fetch()) {
       if (n < 0) st.ReportError();
       if (lookup_block_.Truncated()) {
         again = true;
         break;
       }
-      for (size_t r = 0; r < static_cast<size_t>(n); ++r) {
-        const std::optional<std::string_view> id = lookup_block_.Value(r, 0);
-        if (id)
-          rows->emplace_back(std::strtoll(std::string(*id).c_str(), nullptr, 10),
-                             stored([&](size_t c) { return lookup_block_.Value(r, c); }));
-      }
+      for (size_t r = 0; r < static_cast<size_t>(n); ++r)
+        keep(lookup_block_.Value(r, 0), [&](size_t c) { return lookup_block_.Value(r, c); });
     }
   } catch (...) {
     lookup_block_.Unbind();
@@ -1336,20 +1346,21 @@ size_t COdbcReplTable::ReadLookup(COdbcStatement& st, size_t most,
   lookup_block_.Unbind();
   if (again) {
     rows->resize(start);
-    st.CloseCursor();
-    st.Execute();
-    while (rows->size() - start < most && st.Fetch(true)) {
-      const char* id = st.GetValue(0);
-      if (id != nullptr)
-        rows->emplace_back(std::strtoll(id, nullptr, 10), stored([&](size_t c) -> std::optional<std::string_view> {
-                             const char* v = st.GetValue(static_cast<int>(c));
-                             if (v == nullptr) return std::nullopt;
-                             return std::string_view(v, st.GetLength(static_cast<int>(c)));
-                           }));
+    read = 0;
+    // A driver that refused the block has given no row yet.
+    if (bound) {
+      st.CloseCursor();
+      st.Execute();
     }
+    auto value = [&](size_t c) -> std::optional<std::string_view> {
+      const char* v = st.GetValue(static_cast<int>(c));
+      if (v == nullptr) return std::nullopt;
+      return std::string_view(v, st.GetLength(static_cast<int>(c)));
+    };
+    while (read < most && st.Fetch(true)) keep(value(0), value);
   }
   st.CloseCursor();
-  return rows->size() - start;
+  return read;
 }
 
 std::vector<int32_t> COdbcReplTable::ReadIdRanges(const std::vector<int32_t>& ids,
@@ -1363,8 +1374,9 @@ std::vector<int32_t> COdbcReplTable::ReadIdRanges(const std::vector<int32_t>& id
     range_bounds_[2] = static_cast<SQLINTEGER>(most + 1);
     lookup_range_.Execute();
     std::vector<std::pair<int64_t, std::string>> rows;
-    const size_t read = arrays_ ? ReadLookup(lookup_range_, most + 1, &rows)
-                                : ReadIdTimes(lookup_range_, most + 1, true, &rows);
+    // SQLite keeps only ids read as integers: a range also meets a real
+    // stored between two ids.
+    const size_t read = ReadLookup(lookup_range_, most + 1, !arrays_, &rows);
     if (read > most) {
       ranges_crowded_ = true;
       return true;
@@ -1375,28 +1387,6 @@ std::vector<int32_t> COdbcReplTable::ReadIdRanges(const std::vector<int32_t>& id
       if (std::binary_search(first, last, row.first)) found->push_back(std::move(row));
     return false;
   });
-}
-
-size_t COdbcReplTable::ReadIdTimes(COdbcStatement& st, size_t most, bool exactIds,
-                                   std::vector<std::pair<int64_t, std::string>>* rows) {
-  size_t read = 0;
-  while (read < most && st.Fetch(true)) {
-    ++read;
-    const char* id = st.GetValue(0);
-    if (id == nullptr) continue;
-    int64_t value = 0;
-    if (exactIds) {
-      const char* end = id + std::strlen(id);
-      const std::from_chars_result parsed = std::from_chars(id, end, value);
-      if (parsed.ec != std::errc() || parsed.ptr != end) continue;
-    } else {
-      value = std::strtol(id, nullptr, 10);
-    }
-    const char* stored = st.GetValue(1);
-    rows->emplace_back(value, stored ? stored : "");
-  }
-  st.CloseCursor();
-  return read;
 }
 
 Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
@@ -1411,13 +1401,13 @@ Status COdbcReplTable::FindUpdateTimes(const std::vector<int32_t>& ids,
       if (!list.empty()) {
         BindIdArray(lookup_, list);
         lookup_.Execute();
-        ReadLookup(lookup_, std::numeric_limits<size_t>::max(), &found);
+        ReadLookup(lookup_, std::numeric_limits<size_t>::max(), false, &found);
       }
     } else {
       RunIdChunks(list, lookup_,
                   InList("SELECT " + id_column_ + ", " + upd_column_ + " FROM " + table_->sql_name() + " WHERE " +
                          id_column_),
-                  [&](COdbcStatement& st) { ReadIdTimes(st, std::numeric_limits<size_t>::max(), false, &found); });
+                  [&](COdbcStatement& st) { ReadLookup(st, std::numeric_limits<size_t>::max(), false, &found); });
     }
     for (auto& [id, stored] : found) (*times)[static_cast<int32_t>(id)] = std::move(stored);
     return Status::Ok();

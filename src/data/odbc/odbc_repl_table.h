@@ -264,13 +264,11 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] bool SqliteIdRangesServed();
   // Reads the VOREPL_ID and VOREPL_UPD of the rows lookup_range_ or lookup_
   // found into *rows, in blocks; at most `most` rows (the rest stay unread).
-  // Answers the rows read.
-  size_t ReadLookup(COdbcStatement& st, size_t most, std::vector<std::pair<int64_t, std::string>>* rows);
-  // The same row by row, as the SQLite lookups read; with `exactIds`, a
-  // row whose id reads as no integer (a real between two ids of a range)
-  // is read but not kept.
-  size_t ReadIdTimes(COdbcStatement& st, size_t most, bool exactIds,
-                     std::vector<std::pair<int64_t, std::string>>* rows);
+  // With `exactIds`, a row whose id reads as no integer (on SQLite a real
+  // between two ids of a range) is read but not kept. Answers the rows
+  // read.
+  size_t ReadLookup(COdbcStatement& st, size_t most, bool exactIds,
+                    std::vector<std::pair<int64_t, std::string>>* rows);
   // Reads the stored times of the dense runs of `ids` by lookup_range_ into
   // *found. Answers the ids left for the list: those in no run and those of
   // crowded runs (then ranges_crowded_ is set).
