@@ -1575,16 +1575,30 @@ void COdbcReplTable::InsertChunks(const std::vector<ApplyRow>& rows, const std::
   for (size_t at = 0; at < rows.size(); at += values_rows_) {
     const size_t n = std::min(values_rows_, rows.size() - at);
     COdbcStatement& st = n == values_rows_ ? full : tail_;
+    // SQLite: texts are bound once for every run of the statement and only
+    // set before each, as UpdateSqliteRows does; binary values and other
+    // drivers' values are bound with each run.
+    auto held = [&](size_t i) { return sqlite_ && !binary_[i]; };
     if (n != values_rows_ || st.Text().empty()) {
       std::string text = "INSERT INTO " + target + " (" + column_list_ + ") VALUES ";
       for (size_t r = 0; r < n; ++r) text += (r ? ", " : "") + row;
       st.Prepare(sqlite_ ? SqliteDialect::InsertRows(target, targets_, n) : text, COdbcStatement::kDriverDefault);
+      for (size_t r = n; r-- > 0;)
+        for (size_t i = width; i-- > 0;)
+          if (held(i)) st.BindText(static_cast<int>(r * width + i));
     }
     // From the last parameter back: drivers that grow their table of
     // parameters to the highest bound so far then grow it once.
     for (size_t r = n; r-- > 0;) {
       const std::vector<ExchangeValue>& values = rows[at + r].values;
-      for (size_t i = width; i-- > 0;) BindValue(st, static_cast<int>(r * width + i), values[i], binary_[i]);
+      for (size_t i = width; i-- > 0;) {
+        const int index = static_cast<int>(r * width + i);
+        if (held(i)) {
+          st.SetText(index, values[i]);
+        } else {
+          BindValue(st, index, values[i], binary_[i]);
+        }
+      }
     }
     st.Execute();
   }
