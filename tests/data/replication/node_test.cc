@@ -415,12 +415,15 @@ TEST_P(PostgresNodeTest, ARowReadTwiceByTheStatementTakesNoIdPastTheBlock) {
   auto watcher = connect();
   run(holder.get(), "BEGIN");
   run(holder.get(), "UPDATE items SET name = 'changed' WHERE k = 17");
-  // Commits the change once the statement waits for the row it holds.
+  // Commits the change once the statement waits for the row it holds:
+  // blocked by this holder, not by another test's on the same server.
+  const std::string waiting = "SELECT COUNT(*) FROM pg_stat_activity WHERE " +
+                              std::to_string(PQbackendPID(holder.get())) +
+                              " = ANY(pg_blocking_pids(pid)) AND query LIKE '%nextval%'";
   bool waited = false;
   std::thread release([&] {
     for (int tries = 0; tries < 3000 && !waited; ++tries) {
-      waited = run(watcher.get(), "SELECT COUNT(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
-                                  "wait_event_type = 'Lock' AND query LIKE '%nextval%'") == "1";
+      waited = run(watcher.get(), waiting) == "1";
       if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run(holder.get(), "COMMIT");
