@@ -1,6 +1,7 @@
 #include "data/pg_id_sequence.h"
 
 #include "data/id_runs.h"
+#include "data/repl_columns.h"
 
 namespace kestrum {
 
@@ -45,8 +46,7 @@ std::string PgIdSequence::Create(size_t count) {
 
 std::string PgIdSequence::Give(const std::string& table, const std::string& idColumn, bool numbered) {
   return "UPDATE " + table + " SET " + idColumn + " = CAST(" + Param(numbered, 1) + " AS bigint) + (nextval('" +
-         kSequence + "') - 1) * " + std::to_string(kIdCounterStep) + " WHERE " + idColumn + " IS NULL OR " +
-         idColumn + " = 0";
+         kSequence + "') - 1) * " + std::to_string(kIdCounterStep) + " WHERE " + WithoutIdCondition(idColumn);
 }
 
 }  // namespace kestrum

@@ -1,21 +1,14 @@
 #include "data/sqlite_id_stretch.h"
 
+#include "data/repl_columns.h"
+
 namespace kestrum {
-
-namespace {
-
-// "(id IS NULL OR id = 0)": a row that has no id yet.
-std::string WithoutId(const std::string& idColumn) {
-  return "(" + idColumn + " IS NULL OR " + idColumn + " = 0)";
-}
-
-}  // namespace
 
 std::string SqliteIdStretch::Span(const std::string& table, const std::string& idColumn,
                                   const std::string& rowAddress, bool byIndex) {
   if (!byIndex)
     return "SELECT COUNT(*), min(" + rowAddress + "), max(" + rowAddress + ") FROM " + table + " WHERE " +
-           WithoutId(idColumn);
+           WithoutIdCondition(idColumn);
   const std::string from = " FROM " + table + " WHERE " + idColumn;
   const std::string kinds[] = {from + " IS NULL", from + " = 0"};
   // Alone in its query, min() or max() of the row address is one seek of
@@ -34,7 +27,7 @@ std::string SqliteIdStretch::AnyKeyNull(const std::string& table, const std::str
                                         const std::vector<std::string>& keyColumns) {
   std::string anyNull;
   for (const std::string& column : keyColumns) anyNull += (anyNull.empty() ? "" : " OR ") + column + " IS NULL";
-  return "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE (" + anyNull + ") AND " + WithoutId(idColumn) + ")";
+  return "SELECT EXISTS (SELECT 1 FROM " + table + " WHERE (" + anyNull + ") AND " + WithoutIdCondition(idColumn) + ")";
 }
 
 std::string SqliteIdStretch::Give(const std::string& table, const std::string& idColumn,
@@ -42,7 +35,7 @@ std::string SqliteIdStretch::Give(const std::string& table, const std::string& i
   // NOT INDEXED: the range of row addresses is the way in, where an index
   // of the id would collect every row without id before the update.
   return "UPDATE " + table + " NOT INDEXED SET " + idColumn + " = ? + (" + rowAddress + " - ?) * ? WHERE " +
-         rowAddress + " BETWEEN ? AND ? AND " + WithoutId(idColumn);
+         rowAddress + " BETWEEN ? AND ? AND " + WithoutIdCondition(idColumn);
 }
 
 }  // namespace kestrum

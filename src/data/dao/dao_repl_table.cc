@@ -81,7 +81,7 @@ Status CDaoReplTable::Resolve(const std::string& name) {
 
 Result<std::vector<ReplRowKey>> CDaoReplTable::FindRowsWithoutId(const std::string& name) {
   if (Status st = Resolve(name); !st.ok()) return st;
-  const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
+  const std::string withoutId = WithoutIdCondition(id_column_);
   without_id_ = withoutId;
   set_ids_.Finalize();
   set_id_range_.Finalize();
@@ -133,7 +133,7 @@ Status CDaoReplTable::SetRowIds(std::span<const ReplRowKey> rows, std::span<cons
       const std::string plainId = "+" + id_column_;
       if (Status st = set_id_range_.Prepare(database_, "UPDATE " + sql_name_ + " SET " + id_column_ +
                                                            " = ?1 + (rowid - ?2) * ?4 WHERE rowid BETWEEN ?2 AND ?3 "
-                                                           "AND (" + plainId + " IS NULL OR " + plainId + " = 0)");
+                                                           "AND " + WithoutIdCondition(plainId));
           !st.ok())
         return Fault("giving ids in table " + table_->name, st);
     }

@@ -154,7 +154,7 @@ Result<const OdbcTableInfo*> COdbcReplTable::Resolve(const std::string& name) {
   return &*table_;
 }
 
-std::string COdbcReplTable::WithoutId() const { return "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)"; }
+std::string COdbcReplTable::WithoutId() const { return WithoutIdCondition(id_column_); }
 
 Status COdbcReplTable::CollectIds(const std::string& name, CIdSet* ids) {
   try {
@@ -666,8 +666,8 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
       any += "d." + key_columns_[c] + " = ANY (CAST(? AS " + type->second + "[])) AND ";
     }
     set_ids_.Prepare("UPDATE " + table_->sql_name() + " AS d SET " + id_column_ + " = u.id FROM unnest(" + arrays +
-                         "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " + match + any + "(d." + id_column_ +
-                         " IS NULL OR d." + id_column_ + " = 0)",
+                         "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " + match + any +
+                         WithoutIdCondition("d." + id_column_),
                      COdbcStatement::kDriverDefault);
   }
   key_arrays_.assign(key_names_.size() + 1, "{");

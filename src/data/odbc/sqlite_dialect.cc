@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/repl_columns.h"
+
 namespace kestrum {
 
 namespace {
@@ -98,8 +100,7 @@ std::string SqliteDialect::SetRowIds(const std::string& table, const std::vector
   auto found = [&](const std::string& alias) {
     std::string where;
     for (size_t c = 0; c < keyColumns.size(); ++c) where += alias + "." + keyColumns[c] + " = " + Value(c) + " AND ";
-    const std::string id = alias + "." + idColumn;
-    return where + "(" + id + " IS NULL OR " + id + " = 0)";
+    return where + WithoutIdCondition(alias + "." + idColumn);
   };
   std::string text = WithRows(keyColumns.size() + 1, rows) + "UPDATE " + table + " AS " + kTarget + " SET " +
                      idColumn + " = " + Value(keyColumns.size()) + " FROM " + kRows + " WHERE " + found(kTarget);

@@ -121,7 +121,7 @@ Status COleDbReplTable::Resolve(const std::string& name) {
 
 Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::string& name) {
   if (Status st = Resolve(name); !st.ok()) return st;
-  const std::string withoutId = "(" + id_column_ + " IS NULL OR " + id_column_ + " = 0)";
+  const std::string withoutId = WithoutIdCondition(id_column_);
   // The row address finds the row again within this export's transaction
   // of ids; no key of the table is needed. Its text comes from the text
   // result itself: a cast to text would cost the server a third of the scan.
@@ -142,8 +142,8 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
   // hash for every batch.
   const std::string update = "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
                              " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
-                             "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid = ANY($2::tid[]) AND "
-                             "(kestrum_t." + id_column_ + " IS NULL OR kestrum_t." + id_column_ + " = 0)";
+                             "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid = ANY($2::tid[]) AND " +
+                             WithoutIdCondition("kestrum_t." + id_column_);
   // Only a table with inheritance children has addresses that find several
   // rows: there the rows changed are counted per address, to refuse them.
   // Elsewhere the count costs a tenth of the statement for nothing.
@@ -170,8 +170,7 @@ Result<std::vector<ReplRowKey>> COleDbReplTable::FindRowsWithoutId(const std::st
     set_ids_range_ = "UPDATE " + table_->sql_name() + " AS kestrum_t SET " + id_column_ +
                      " = kestrum_v.id FROM unnest($1::int4[], $2::tid[]) AS kestrum_v(id, address) "
                      "WHERE kestrum_t.ctid = kestrum_v.address AND kestrum_t.ctid >= $3::tid AND "
-                     "kestrum_t.ctid <= $4::tid AND (kestrum_t." + id_column_ + " IS NULL OR kestrum_t." +
-                     id_column_ + " = 0)";
+                     "kestrum_t.ctid <= $4::tid AND " + WithoutIdCondition("kestrum_t." + id_column_);
   }
   return keys;
 }
@@ -192,8 +191,8 @@ Result<std::optional<size_t>> COleDbReplTable::CountRowsForOneStatement(const st
   one_statement_counted_ = false;
   if (Status st = Resolve(name); !st.ok()) return st;
   const std::string what = "ReIndex: the rows of table " + table_->name() + " without id";
-  Result<PgResult> counted = session_.Run("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " + id_column_ +
-                                          " IS NULL OR " + id_column_ + " = 0");
+  Result<PgResult> counted = session_.Run("SELECT COUNT(*) FROM " + table_->sql_name() + " WHERE " +
+                                          WithoutIdCondition(id_column_));
   if (!counted.ok()) return Fault(what, counted.status().message());
   if (PQntuples(counted->get()) != 1) return std::optional<size_t>();
   const size_t rows = std::strtoull(PQgetvalue(counted->get(), 0, 0), nullptr, 10);
