@@ -14,6 +14,7 @@
 namespace kestrum {
 namespace {
 
+using test::Gate;
 using test::StateRecorder;
 using test::TestNode;
 using test::TreeItem;
@@ -120,11 +121,18 @@ TEST_F(JobManagerTest, StartAllAddsTheMembersAndStartsTheServicesByTheirFlags) {
 TEST_F(JobManagerTest, StopJobStopsOnlyAStartedNodeWithoutAPendingStop) {
   auto job = AddNode(1001);
   EXPECT_EQ(manager().StopJob(*job), 1);
+  // Held in a run, the job keeps its stop pending until the test lets go.
+  const Gate release;
+  job->SetWork([release](TestNode&) { return release.Pass() ? 0 : 1; });
   job->Start();
   ASSERT_TRUE(Waiting(*job));
+  job->Trigger(kTriggerSend);
+  ASSERT_TRUE(WaitUntil([&] { return job->runs == 1; }));
   EXPECT_EQ(manager().StopJobById(1001), 0);
   EXPECT_EQ(manager().StopJob(*job), 1);
+  release.Open();
   ASSERT_TRUE(job->WaitForThreadEnd(20000));
+  EXPECT_EQ(manager().StopJob(*job), 1);
 }
 
 TEST_F(JobManagerTest, RunAndActivateByIdReachTheJob) {
@@ -142,16 +150,16 @@ TEST_F(JobManagerTest, RunAndActivateByIdReachTheJob) {
 // ended; a run that will not happen is refused with the reason.
 TEST_F(JobManagerTest, RunJobByIdQueuesForABusyJobAndSaysWhyItRefuses) {
   auto job = AddNode(1001);
-  Event release;
+  const Gate release;
   std::atomic<bool> hold{true};
-  job->SetWork([&](TestNode&) {
-    if (hold.exchange(false)) release.Wait(kInfinite);
+  job->SetWork([&, release](TestNode&) {
+    if (hold.exchange(false)) release.Pass();
     return 0;
   });
   ASSERT_TRUE(manager().RunJobById(1001, kTriggerSend).ok());
   ASSERT_TRUE(WaitUntil([&] { return job->GetState() == CNodeService::kBusy; }));
   ASSERT_TRUE(manager().RunJobById(1001, kTriggerReceive).ok());
-  release.Set();
+  release.Open();
   ASSERT_TRUE(WaitUntil([&] { return job->runs == 2; }));
   EXPECT_EQ(job->lastKind, kTriggerReceive);
 
@@ -281,9 +289,9 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
   manager().StartAll();
   service->Start();
   const TreeItem serviceItem = ItemOf(11);
-  Event release;
+  const Gate release;
   auto job = AddNode(1001);
-  job->SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  job->SetWork([&, release](TestNode&) { return release.Pass() ? 0 : 1; });
   job->Start();
   ASSERT_TRUE(Waiting(*job));
   job->Trigger(kTriggerSend);
@@ -298,7 +306,7 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
   auto successor = AddNode(1001);
   EXPECT_EQ(manager().FindJob(1001), successor);
 
-  release.Set();
+  release.Open();
   ASSERT_TRUE(job->WaitForThreadEnd(20000));
   job.reset();
   manager().StopAll(true);
@@ -312,9 +320,9 @@ TEST_F(JobManagerTest, AStopAllThatTimesOutKeepsTheItemsUntilOneEndsInTime) {
 // ends, a shutdown empties the list.
 TEST_F(JobManagerTest, ABoundedShutdownNamesTheJobsStillRunningAndKeepsThem) {
   manager().StartAll();
-  Event release;
+  const Gate release;
   auto job = AddNode(1001);
-  job->SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  job->SetWork([&, release](TestNode&) { return release.Pass() ? 0 : 1; });
   job->Start();
   ASSERT_TRUE(Waiting(*job));
   job->Trigger(kTriggerSend);
@@ -327,7 +335,7 @@ TEST_F(JobManagerTest, ABoundedShutdownNamesTheJobsStillRunningAndKeepsThem) {
   EXPECT_TRUE(manager().FindEntry(1001).has_value());
   EXPECT_TRUE(job->HasThread());
 
-  release.Set();
+  release.Open();
   EXPECT_TRUE(manager().Shutdown(20000).empty());
   EXPECT_EQ(manager().GetEntryCount(), 0);
   EXPECT_FALSE(job->HasThread());

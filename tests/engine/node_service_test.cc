@@ -14,6 +14,7 @@
 namespace kestrum {
 namespace {
 
+using test::Gate;
 using test::StateRecorder;
 using test::TestNode;
 using test::WaitUntil;
@@ -156,16 +157,16 @@ TEST_F(NodeServiceTest, AStopDuringARunEndsTheThreadWithoutARetry) {
 }
 
 TEST_F(NodeServiceTest, AWorkThatNeverChecksEndsTheThreadWhenItReturns) {
-  Event release;
+  const Gate release;
   node.GetIdentity().retryCount = 3;
-  node.SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 1 : 1; });
+  node.SetWork([&, release](TestNode&) { return release.Pass() ? 1 : 1; });
   node.Start();
   ASSERT_TRUE(Waiting());
   node.Trigger(kTriggerSend);
   ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
   node.Stop();
   EXPECT_TRUE(node.HasThread());
-  release.Set();
+  release.Open();
   ASSERT_TRUE(node.WaitForThreadEnd(20000));
   EXPECT_EQ(node.runs, 1);
 }
@@ -173,9 +174,9 @@ TEST_F(NodeServiceTest, AWorkThatNeverChecksEndsTheThreadWhenItReturns) {
 // Both pending when the loop comes to wait: the trigger runs first (with the
 // stop's trigger kind), then the stop ends the thread.
 TEST_F(NodeServiceTest, APendingTriggerRunsBeforeAPendingStop) {
-  Event release;
-  node.SetWork([&](TestNode& n) {
-    if (n.runs == 1) release.Wait(kInfinite);
+  const Gate release;
+  node.SetWork([&, release](TestNode& n) {
+    if (n.runs == 1) release.Pass();
     return 0;
   });
   node.Start();
@@ -184,7 +185,7 @@ TEST_F(NodeServiceTest, APendingTriggerRunsBeforeAPendingStop) {
   ASSERT_TRUE(WaitUntil([&] { return node.GetState() == CNodeService::kBusy; }));
   node.Trigger(kTriggerReceive);
   node.Stop();
-  release.Set();
+  release.Open();
   ASSERT_TRUE(node.WaitForThreadEnd(20000));
   EXPECT_EQ(node.runs, 2);
   EXPECT_EQ(node.lastKind, kTriggerStop);
@@ -199,10 +200,10 @@ TEST_F(NodeServiceTest, RunNowStartsAStoppedNodeTriggersAWaitingOneAndQueuesForA
   ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
   EXPECT_EQ(node.lastKind, kTriggerReceive);
 
-  Event release;
+  const Gate release;
   std::atomic<bool> hold{true};
-  node.SetWork([&](TestNode&) {
-    if (hold.exchange(false)) release.Wait(kInfinite);
+  node.SetWork([&, release](TestNode&) {
+    if (hold.exchange(false)) release.Pass();
     return 0;
   });
   ASSERT_TRUE(Waiting());
@@ -213,7 +214,7 @@ TEST_F(NodeServiceTest, RunNowStartsAStoppedNodeTriggersAWaitingOneAndQueuesForA
   ASSERT_FALSE(second.ok());
   EXPECT_NE(second.message().find("already has a run waiting"), std::string::npos) << second.message();
   EXPECT_EQ(node.lastKind, kTriggerSend) << "the run under way keeps its kind";
-  release.Set();
+  release.Open();
   ASSERT_TRUE(WaitUntil([&] { return node.runs == 4; }));
   EXPECT_EQ(node.lastKind, kTriggerRun);
   ASSERT_TRUE(Waiting());
@@ -225,8 +226,8 @@ TEST_F(NodeServiceTest, RunNowStartsAStoppedNodeTriggersAWaitingOneAndQueuesForA
 // A stop is the newer word: the run that waited is dropped, and a node on
 // its way to stopping refuses runs, saying so.
 TEST_F(NodeServiceTest, AStopDropsTheQueuedRunAndAStoppingNodeRefusesRuns) {
-  Event release;
-  node.SetWork([&](TestNode&) { return release.Wait(kInfinite) ? 0 : 1; });
+  const Gate release;
+  node.SetWork([&, release](TestNode&) { return release.Pass() ? 0 : 1; });
   node.Start();
   ASSERT_TRUE(Waiting());
   node.Trigger(kTriggerSend);
@@ -236,12 +237,12 @@ TEST_F(NodeServiceTest, AStopDropsTheQueuedRunAndAStoppingNodeRefusesRuns) {
   const Status refused = node.RunNow(kTriggerRun);
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.message().find("is stopping"), std::string::npos) << refused.message();
-  release.Set();
+  release.Open();
   ASSERT_TRUE(node.WaitForThreadEnd(20000));
   EXPECT_EQ(node.runs, 1);
   // Stopped, it runs again when asked.
   ASSERT_TRUE(node.RunNow(kTriggerReceive).ok());
-  release.Set();
+  release.Open();
   ASSERT_TRUE(WaitUntil([&] { return node.runs == 2; }));
   EXPECT_EQ(node.lastKind, kTriggerReceive);
 }
@@ -294,8 +295,7 @@ TEST_F(NodeServiceTest, AStartWhileTheThreadEndsKeepsTheNodeRunning) {
   EXPECT_FALSE(node.WaitForThreadEnd(200)) << "the start was lost: the thread ended";
   ASSERT_TRUE(Waiting());
   node.Trigger(kTriggerRun);
-  ASSERT_TRUE(WaitUntil([&] { return node.runs == 1; }));
-  EXPECT_EQ(recorder.Codes(1001), (std::vector<int>{2, 6, 1, 2, 2, 0, 2}));
+  EXPECT_TRUE(recorder.WaitForCodes(1001, {2, 6, 1, 2, 2, 0, 2}));
 }
 
 TEST_F(NodeServiceTest, ActivateStartsAStoppedNodeWithoutRunningIt) {

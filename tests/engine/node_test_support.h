@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/record/sched_list.h"
 #include "engine/services/local_clock.h"
 #include "engine/services/node_terminator.h"
+#include "platform/event.h"
 #include "platform/thread_lock.h"
 #include "support/wait_until.h"
 
@@ -262,6 +264,21 @@ class TestNode final : public CNodeService {
   Work work_;
   Work timeoutWork_;
   std::function<void()> afterExit_;
+};
+
+// Holds a node's work until the test opens it. Copies share one event, so a
+// work that still waits after the test's body ended (a failed assertion, or
+// a run counted before its work began) touches no freed memory; the wait is
+// bounded, so such a test fails instead of hanging in its node's stop.
+class Gate final {
+ public:
+  // Lets one held work (or the next one to come) go on.
+  void Open() const { event_->Set(); }
+  // Waits until opened; false after a minute.
+  bool Pass() const { return event_->Wait(60000); }
+
+ private:
+  std::shared_ptr<Event> event_ = std::make_shared<Event>();
 };
 
 // Stops `node` and waits for its thread.
