@@ -38,9 +38,10 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 }
 
 void SetUpEnvironment() {
-  g_home = new TempDir;  // lives as long as the process
+  g_home = new TempDir;  // lives as long as the process, removed as it exits
+  std::atexit([] { delete g_home; });
   const std::string& h = g_home->path();
-  for (const char* sub : {"/config", "/data", "/cache", "/state", "/run"}) mkdir((h + sub).c_str(), 0700);
+  for (const char* sub : {"/config", "/data", "/cache", "/state", "/run", "/tmp"}) mkdir((h + sub).c_str(), 0700);
   // The consoles the tests start show no start tour: it would stand modal
   // over the window they drive. The tour's own tests use a profile of their own.
   mkdir((h + "/config/kestrum").c_str(), 0700);
@@ -54,6 +55,9 @@ void SetUpEnvironment() {
   setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
   setenv("XDG_STATE_HOME", (h + "/state").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (h + "/run").c_str(), 1);
+  // Logs kept in the temporary directory, and the tests' own scratch
+  // directories, go with the home.
+  setenv("TMPDIR", (h + "/tmp").c_str(), 1);
   setenv("KESTRUM_REGISTRY", (h + "/registry.db").c_str(), 1);
   // No session bus: GTK must not wait for accessibility services.
   setenv("NO_AT_BRIDGE", "1", 1);
