@@ -34,6 +34,7 @@
 #include "engine/node/trigger_kind.h"
 #include "engine/record/param_record_factory.h"
 #include "engine/record/transport_params.h"
+#include "platform/sqlite_tuning.h"
 #include "platform/text_field.h"
 #include "support/bare_odbc.h"
 #include "support/bench_util.h"
@@ -412,4 +413,7 @@ int Main() {
 }  // namespace
 }  // namespace kestrum
 
-int main() { return kestrum::Main(); }
+int main() {
+  kestrum::TuneSqliteForThisProcess();  // as the programs do
+  return kestrum::Main();
+}

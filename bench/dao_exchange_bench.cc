@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sqlite_tuning.h"
 #include "support/bench_util.h"
 #include "support/exchange_rounds.h"
 
@@ -298,4 +299,7 @@ int Main() {
 }  // namespace
 }  // namespace kestrum
 
-int main() { return kestrum::Main(); }
+int main() {
+  kestrum::TuneSqliteForThisProcess();  // as the programs do
+  return kestrum::Main();
+}

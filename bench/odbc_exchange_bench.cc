@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sqlite_tuning.h"
 #include "support/bare_odbc.h"
 #include "support/bench_util.h"
 #include "support/exchange_rounds.h"
@@ -306,4 +307,7 @@ int Main() {
 }  // namespace
 }  // namespace kestrum
 
-int main() { return kestrum::Main(); }
+int main() {
+  kestrum::TuneSqliteForThisProcess();  // as the programs do
+  return kestrum::Main();
+}

@@ -10,11 +10,13 @@
 #include "console/logic/command_line.h"
 #include "console/ui/instance_guard.h"
 #include "console/ui/kestrum_app.h"
+#include "platform/sqlite_tuning.h"
 
 wxIMPLEMENT_APP_NO_MAIN(kestrum::console::KestrumApp);
 
 int main(int argc, char** argv) {
   using namespace kestrum::console;
+  kestrum::TuneSqliteForThisProcess();
   std::vector<std::string> args(argv + 1, argv + argc);
   kestrum::Result<CommandLine> line = ParseCommandLine(args);
   if (!line.ok()) {

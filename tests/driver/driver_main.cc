@@ -13,6 +13,7 @@
 #include "driver/running_engine.h"
 #include "engine/job/job.h"
 #include "engine/node/trigger_kind.h"
+#include "platform/sqlite_tuning.h"
 #include "platform/text_field.h"
 
 namespace kestrum {
@@ -218,6 +219,7 @@ int Make(const std::string& document, const std::vector<std::string>& args) {
 }
 
 int Main(int argc, char** argv) {
+  TuneSqliteForThisProcess();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
   const std::string command = args[0];
