@@ -812,8 +812,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     // times follow the columns: the file sees neither.
     int twins = 0;
     for (int twin : export_twins_) twins += twin >= 0 ? 1 : 0;
-    const int count =
-        query_.GetColumnCount() - (paging_ == SqliteDialect::ExportPaging::kSingleQuery ? 0 : 1) - twins;
+    const int count = query_.GetColumnCount() - TrailingColumns() - twins;
     changed_columns_ = count;
     for (int c = 0; c < count; ++c) {
       std::string column;
@@ -848,12 +847,17 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
         page_bytes_ += length;
         if (Status st = writer.WriteValue(std::string_view(value, length)); !st.ok()) return st;
       }
-      // Only a full page's last row is continued from: the row address of
-      // the others is never read.
+      // Only a full page's last row is continued from: the trailing
+      // columns of the others are never read.
       if (++result_rows_ == page_limit_ && paged) {
-        const char* address = query_.GetValue(count);
-        if (Status st = NotePageEnd(address ? std::optional<std::string_view>(address) : std::nullopt); !st.ok())
-          return st;
+        std::vector<std::optional<std::string_view>> trailing;
+        for (int t = 0; t < TrailingColumns(); ++t) {
+          const char* value = query_.GetValue(count + t);
+          trailing.push_back(value ? std::optional<std::string_view>(std::string_view(
+                                         value, static_cast<size_t>(query_.GetLength(count + t))))
+                                   : std::nullopt);
+        }
+        if (Status st = NotePageEnd(trailing); !st.ok()) return st;
       }
       query_.Fetch(!paged);
       if (query_.IsEnd() && export_cursor_) FetchFromExportCursor();
@@ -872,8 +876,37 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
   }
 }
 
-Status COdbcReplTable::NotePageEnd(std::optional<std::string_view> address) {
+int COdbcReplTable::TrailingColumns() const {
+  switch (paging_) {
+    case SqliteDialect::ExportPaging::kSingleQuery: return 0;
+    case SqliteDialect::ExportPaging::kByKey: return static_cast<int>(page_key_columns_.size());
+    default: return 1;
+  }
+}
+
+Status COdbcReplTable::NotePageEnd(const std::vector<std::optional<std::string_view>>& trailing) {
+  if (paging_ == SqliteDialect::ExportPaging::kByKey) {
+    std::vector<std::string> key;
+    for (size_t k = 0; k < trailing.size(); ++k) {
+      if (!trailing[k]) return DatabaseFault("a key column of table " + table_->name() + " reads NULL");
+      key.emplace_back(*trailing[k]);
+      if (!page_key_integer_[k]) continue;
+      const auto [end, ec] = std::from_chars(key[k].data(), key[k].data() + key[k].size(), page_key_numbers_[k]);
+      if (ec != std::errc() || end != key[k].data() + key[k].size())
+        return DatabaseFault("a key value of table " + table_->name() + " reads \"" + key[k] +
+                             "\", which is no integer, though the table held only integers there");
+    }
+    // A page ending at the row the last one ended at would be read again
+    // for ever: the key then does not order the rows as compared.
+    if (page_key_noted_ && key == page_key_)
+      return DatabaseFault("the export of table " + table_->name() +
+                           " read the same rows twice: its primary key does not order them as SQLite compares it");
+    page_key_ = std::move(key);
+    page_key_noted_ = true;
+    return Status::Ok();
+  }
   SQLBIGINT after = 0;
+  const std::optional<std::string_view> address = trailing.empty() ? std::nullopt : trailing[0];
   if (!address) return DatabaseFault("the row address of table " + table_->name() + " reads NULL");
   const auto [end, ec] = std::from_chars(address->data(), address->data() + address->size(), after);
   if (ec != std::errc() || end != address->data() + address->size())
@@ -896,7 +929,7 @@ COdbcReplTable::SqliteLayout COdbcReplTable::ReadSqliteLayout() {
   const OdbcTableInfo::Column& upd = table_->columns()[table_->FindColumn(kReplUpdColumn)];
   const std::string& table = table_->name();
   query_.Prepare(SqliteDialect::kExportPaging, COdbcStatement::kDriverDefault);
-  for (int p : {0, 1, 2, 4})
+  for (int p : {0, 1, 2, 4, 6})
     query_.BindParameter(p, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
   for (int p : {3, 5})
     query_.BindParameter(p, SQL_CHAR, upd.name.data(), static_cast<int>(upd.name.size()), 0, SQL_PARAM_INPUT);
@@ -911,6 +944,7 @@ COdbcReplTable::SqliteLayout COdbcReplTable::ReadSqliteLayout() {
   layout.row_table = one(0) && one(1);
   layout.upd_index = one(2);
   layout.other_upd_index = !layout.upd_index && one(3);
+  layout.without_rowid = one(0) && one(4);
   query_.Close();
   if (!layout.row_table) layout.address = nullptr;
   return layout;
@@ -918,7 +952,6 @@ COdbcReplTable::SqliteLayout COdbcReplTable::ReadSqliteLayout() {
 
 void COdbcReplTable::OpenSqliteRows(const std::string& select, const std::vector<std::string>& columns,
                                     const std::string& since) {
-  paging_ = SqlitePaging(columns);
   prepared_limit_ = 0;
   result_rows_ = 0;
   page_bytes_ = 0;
@@ -932,15 +965,14 @@ void COdbcReplTable::OpenSqliteRows(const std::string& select, const std::vector
   }
   // Bound from a member: a page read again runs with the same parameters.
   page_since_ = since;
+  paging_ = SqlitePaging(columns);
   if (paging_ == SqliteDialect::ExportPaging::kSingleQuery) {
     page_limit_ = 0;
     query_.Prepare(select, COdbcStatement::kDriverDefault);
   } else {
     page_columns_ = columns;
     page_limit_ = SqliteDialect::kExportFirstPageRows;
-    query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), columns, page_address_, upd_column_,
-                                                  page_upd_at_, paging_, true, page_limit_),
-                   COdbcStatement::kDriverDefault);
+    query_.Prepare(PageSql(true), COdbcStatement::kDriverDefault);
   }
   query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
   query_.Execute();
@@ -950,6 +982,8 @@ void COdbcReplTable::OpenSqliteRows(const std::string& select, const std::vector
 SqliteDialect::ExportPaging COdbcReplTable::SqlitePaging(const std::vector<std::string>& columns) {
   using Paging = SqliteDialect::ExportPaging;
   const SqliteLayout layout = ReadSqliteLayout();
+  if (layout.without_rowid && !layout.upd_index && !layout.other_upd_index && SqliteKeyPaging(columns))
+    return Paging::kByKey;
   if (layout.address == nullptr || layout.other_upd_index) return Paging::kSingleQuery;
   page_address_ = layout.address;
   // Where VOREPL_UPD is generated, and so not among the columns, the
@@ -962,24 +996,121 @@ SqliteDialect::ExportPaging COdbcReplTable::SqlitePaging(const std::vector<std::
 
 void COdbcReplTable::NextSqlitePage() {
   page_limit_ = SqliteDialect::NextPageRows(result_rows_, page_bytes_);
+  const bool byKey = paging_ == SqliteDialect::ExportPaging::kByKey;
   if (prepared_limit_ != page_limit_) {
     UnbindBlock();
-    query_.Prepare(SqliteDialect::ChangedRowsPage(table_->sql_name(), page_columns_, page_address_, upd_column_,
-                                                  page_upd_at_, paging_, false, page_limit_),
-                   COdbcStatement::kDriverDefault);
-    if (paging_ == SqliteDialect::ExportPaging::kByUpdate) {
-      for (int p = 0; p < 3; ++p) query_.BindParameter(p, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
-    } else {
-      query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0,
-                           SQL_PARAM_INPUT);
-      query_.BindParameter(1, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
-    }
+    query_.Prepare(PageSql(false), COdbcStatement::kDriverDefault);
+    BindLaterPage();
     prepared_limit_ = page_limit_;
+  } else if (byKey) {
+    // The texts of the key moved with the last row noted.
+    BindLaterPage();
   }
   query_.Execute();
   result_rows_ = 0;
   page_bytes_ = 0;
   FirstSqliteRows();
+}
+
+std::string COdbcReplTable::PageSql(bool first) const {
+  if (paging_ == SqliteDialect::ExportPaging::kByKey)
+    return SqliteDialect::ChangedRowsPageByKey(table_->sql_name(), page_columns_, page_key_columns_, upd_column_,
+                                               first, page_limit_);
+  return SqliteDialect::ChangedRowsPage(table_->sql_name(), page_columns_, page_address_, upd_column_, page_upd_at_,
+                                        paging_, first, page_limit_);
+}
+
+void COdbcReplTable::BindLaterPage() {
+  if (paging_ == SqliteDialect::ExportPaging::kByUpdate) {
+    for (int p = 0; p < 3; ++p) query_.BindParameter(p, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
+    return;
+  }
+  query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
+  if (paging_ != SqliteDialect::ExportPaging::kByKey) {
+    query_.BindParameter(1, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
+    return;
+  }
+  for (size_t k = 0; k < page_key_.size(); ++k) {
+    const int p = static_cast<int>(k) + 1;
+    if (page_key_integer_[k])
+      query_.BindParameter(p, SQL_BIGINT, &page_key_numbers_[k], 0, 0, SQL_PARAM_INPUT);
+    else
+      query_.BindParameter(p, SQL_CHAR, page_key_[k].data(), static_cast<int>(page_key_[k].size()), 0,
+                           SQL_PARAM_INPUT);
+  }
+}
+
+bool COdbcReplTable::SqliteKeyPaging(const std::vector<std::string>& columns) {
+  const std::string& table = table_->name();
+  std::vector<std::string> names;
+  query_.Prepare(SqliteDialect::kKeyColumns, COdbcStatement::kDriverDefault);
+  query_.BindParameter(0, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
+  query_.Execute();
+  bool ascending = true;
+  for (query_.Fetch(true); !query_.IsEnd(); query_.Fetch(true)) {
+    const char* name = query_.GetValue(0);
+    const char* desc = query_.GetValue(1);
+    if (name == nullptr) return false;
+    names.emplace_back(name);
+    ascending = ascending && desc != nullptr && std::string_view(desc) == "0";
+  }
+  query_.Close();
+  if (names.empty() || !ascending) return false;
+  std::vector<std::string> key;
+  for (const std::string& name : names) {
+    if (table_->FindColumn(name) < 0) return false;
+    key.push_back(table_->SqlColumn(name));
+    if (key.back().empty()) return false;
+  }
+  // Each key column all integers or all texts: a value read back as text
+  // is then bound again as what it was, and compares as the stored one.
+  std::vector<bool> integer;
+  query_.ExecDirect(SqliteDialect::KeyValueTypes(table_->sql_name(), key), COdbcStatement::kDriverDefault);
+  query_.Fetch(true);
+  auto number = [this](int column) {
+    const char* text = query_.GetValue(column);
+    return text == nullptr ? -1.0 : std::strtod(text, nullptr);
+  };
+  const double rows = number(0);
+  for (size_t k = 0; k < key.size(); ++k) {
+    const double integers = number(static_cast<int>(2 * k + 1));
+    const double texts = number(static_cast<int>(2 * k + 2));
+    if (rows < 0 || (integers != rows && texts != rows)) {
+      query_.Close();
+      return false;
+    }
+    integer.push_back(integers == rows && rows > 0);
+  }
+  query_.Close();
+  // SQLite must seek a later page by the whole key, in its order.
+  std::string plan;
+  query_.Prepare("EXPLAIN QUERY PLAN " + SqliteDialect::ChangedRowsPageByKey(table_->sql_name(), columns, key,
+                                                                             upd_column_, false,
+                                                                             SqliteDialect::kExportPageRows),
+                 COdbcStatement::kDriverDefault);
+  // The driver runs nothing with a parameter unbound; the values do not
+  // change the plan.
+  const SQLBIGINT zero = 0;
+  query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
+  for (size_t k = 0; k < key.size(); ++k) {
+    if (integer[k])
+      query_.BindParameter(static_cast<int>(k) + 1, SQL_BIGINT, &zero, 0, 0, SQL_PARAM_INPUT);
+    else
+      query_.BindParameter(static_cast<int>(k) + 1, SQL_CHAR, page_since_.data(), 0, 0, SQL_PARAM_INPUT);
+  }
+  query_.Execute();
+  for (query_.Fetch(true); !query_.IsEnd(); query_.Fetch(true)) {
+    const char* detail = query_.GetValue(query_.GetColumnCount() - 1);
+    if (detail != nullptr) plan += std::string(detail) + "\n";
+  }
+  query_.Close();
+  if (!SqliteDialect::KeySeekInPlan(plan, names)) return false;
+  page_key_columns_ = std::move(key);
+  page_key_integer_ = std::move(integer);
+  page_key_.assign(page_key_columns_.size(), std::string());
+  page_key_numbers_.assign(page_key_columns_.size(), 0);
+  page_key_noted_ = false;
+  return true;
 }
 
 void COdbcReplTable::FirstSqliteRows() {
@@ -1070,7 +1201,9 @@ Status COdbcReplTable::StreamExportBlocks(ExchangeFileWriter& writer) {
         if (!st.ok()) return st;
       }
       if (++result_rows_ == page_limit_ && paged) {
-        if (Status st = NotePageEnd(block_.Value(r, count)); !st.ok()) return st;
+        std::vector<std::optional<std::string_view>> trailing;
+        for (int t = 0; t < TrailingColumns(); ++t) trailing.push_back(block_.Value(r, count + t));
+        if (Status st = NotePageEnd(trailing); !st.ok()) return st;
       }
     }
     block_rows_ = NextExportBlock();

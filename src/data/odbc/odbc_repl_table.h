@@ -127,8 +127,22 @@ class COdbcReplTable final : public CReplTable {
   // table has a row address to continue by, else from the one query.
   void OpenSqliteRows(const std::string& select, const std::vector<std::string>& columns, const std::string& since);
   // SQLite: how the changed rows of `columns` of the resolved table are
-  // paged; sets page_address_ and page_upd_at_ where they are.
+  // paged; sets page_address_, page_upd_at_ or the key's members where
+  // they are. Run within the export's read transaction: the key's values
+  // it checks are those the pages read.
   SqliteDialect::ExportPaging SqlitePaging(const std::vector<std::string>& columns);
+  // SQLite: whether the WITHOUT ROWID resolved table may be paged by its
+  // primary key (SqliteDialect::ExportPaging::kByKey); sets the key's
+  // members where it may.
+  bool SqliteKeyPaging(const std::vector<std::string>& columns);
+  // The statement of the first or a later page of page_limit_ rows.
+  std::string PageSql(bool first) const;
+  // Binds the parameters of a later page: the since-time, then the row
+  // address or the last row's key.
+  void BindLaterPage();
+  // The columns after the exported ones in a page: the row address, the
+  // key's columns, or none.
+  int TrailingColumns() const;
   // SQLite: what the catalogue says of the resolved table's row address
   // and of its indexes of VOREPL_UPD (SqliteDialect::kExportPaging).
   struct SqliteLayout {
@@ -139,6 +153,8 @@ class COdbcReplTable final : public CReplTable {
     // An index of VOREPL_UPD alone serves pages; another led by it would not.
     bool upd_index = false;
     bool other_upd_index = false;
+    // The one table of its name, and a WITHOUT ROWID one.
+    bool without_rowid = false;
   };
   SqliteLayout ReadSqliteLayout();
   // SQLite: the rows without id where they lie side by side in a rowid
@@ -170,10 +186,18 @@ class COdbcReplTable final : public CReplTable {
   size_t prepared_limit_ = 0;  // of a later page prepared on query_, its parameters bound; 0: none
   std::string page_since_;     // bound to the pages, and to the one query
   SQLBIGINT page_after_ = 0;   // row address of the last row read, bound
+  // kByKey: the key columns (quoted), and of the last full page's last row
+  // each key value as read, as bound (integer columns), and whether any
+  // was read yet.
+  std::vector<std::string> page_key_columns_;
+  std::vector<bool> page_key_integer_;
+  std::vector<std::string> page_key_;
+  std::vector<SQLBIGINT> page_key_numbers_;
+  bool page_key_noted_ = false;
   size_t page_bytes_ = 0;      // bytes of the values of the current page read so far
-  // Notes the row address `address` of a full page's last row, which the
-  // next page continues after.
-  [[nodiscard]] Status NotePageEnd(std::optional<std::string_view> address);
+  // Notes what the next page continues after, from `trailing`, the
+  // trailing columns of a full page's last row (TrailingColumns).
+  [[nodiscard]] Status NotePageEnd(const std::vector<std::optional<std::string_view>>& trailing);
   // SQLite: a value outgrew its block's buffer; the rest of the export
   // reads value by value.
   bool export_by_value_ = false;

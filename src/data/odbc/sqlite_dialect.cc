@@ -137,4 +137,40 @@ std::string SqliteDialect::ChangedRowsPage(const std::string& table, const std::
          " ORDER BY " + rowAddress + limit;
 }
 
+std::string SqliteDialect::KeyValueTypes(const std::string& table, const std::vector<std::string>& keyColumns) {
+  std::string text = "SELECT COUNT(*)";
+  for (const std::string& k : keyColumns)
+    text += ", TOTAL(typeof(" + k + ") = 'integer'), TOTAL(typeof(" + k + ") = 'text' AND instr(CAST(" + k +
+            " AS BLOB), x'00') = 0)";
+  return text + " FROM " + table;
+}
+
+std::string SqliteDialect::ChangedRowsPageByKey(const std::string& table, const std::vector<std::string>& columns,
+                                                const std::vector<std::string>& keyColumns, const std::string& upd,
+                                                bool first, size_t rows) {
+  std::string select = "SELECT ";
+  for (const std::string& column : columns) select += column + ", ";
+  std::string key, marks;
+  for (size_t k = 0; k < keyColumns.size(); ++k) {
+    key += (k == 0 ? "" : ", ") + keyColumns[k];
+    marks += k == 0 ? "?" : ", ?";
+  }
+  select += key + " FROM " + table + " WHERE " + upd + " >= ?";
+  // A row value: one comparison that SQLite seeks the whole key by.
+  if (!first) select += " AND (" + key + ") > (" + marks + ")";
+  return select + " ORDER BY " + key + " LIMIT " + std::to_string(rows);
+}
+
+bool SqliteDialect::KeySeekInPlan(const std::string& plan, const std::vector<std::string>& keyNames) {
+  if (keyNames.empty() || plan.find("TEMP B-TREE") != std::string::npos) return false;
+  std::string names, marks;
+  for (size_t k = 0; k < keyNames.size(); ++k) {
+    names += (k == 0 ? "" : ",") + keyNames[k];
+    marks += k == 0 ? "?" : ",?";
+  }
+  const std::string seek =
+      keyNames.size() == 1 ? names + ">?" : "(" + names + ")>(" + marks + ")";
+  return plan.find("USING PRIMARY KEY (" + seek + ")") != std::string::npos;
+}
+
 }  // namespace kestrum

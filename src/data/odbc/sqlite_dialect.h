@@ -58,11 +58,16 @@ class SqliteDialect final {
   // an index of VOREPL_UPD alone serves, as SQLite then reads the rows
   // through it and a send of a few rows stays a seek of it, else in row
   // address order, as a scan of the table gives them. A table without row
-  // address (WITHOUT ROWID, or every name of it taken by a column) keeps
-  // the one query; so does one whose index leading with VOREPL_UPD has
-  // more columns, runs backwards, collates otherwise or is partial: pages
-  // in its order would need a sort, and pages in another order a scan.
-  enum class ExportPaging { kSingleQuery, kByRowAddress, kByUpdate };
+  // address (every name of it taken by a column) keeps the one query; so
+  // does one whose index leading with VOREPL_UPD has more columns, runs
+  // backwards, collates otherwise or is partial: pages in its order would
+  // need a sort, and pages in another order a scan. A WITHOUT ROWID table
+  // is paged by its primary key (kByKey) where no index leads with
+  // VOREPL_UPD, the key is ascending, each key column holds only integers
+  // or only texts without a zero byte (values the driver reads back and
+  // binds again exactly), and SQLite seeks the key for a later page with
+  // no sort (KeySeekInPlan); else it keeps the one query.
+  enum class ExportPaging { kSingleQuery, kByRowAddress, kByUpdate, kByKey };
   // The most rows of one page. The driver holds a page whole as text; a
   // few thousand rows cost little more time than one query of all.
   static constexpr size_t kExportPageRows = 5000;
@@ -81,7 +86,8 @@ class SqliteDialect final {
   // (any case) the schemas hold; how many of those are rowid tables;
   // whether an index of the table (the third parameter) is of the column
   // the fourth names alone, plain, ascending and binary-collated; whether
-  // any index of it (the fifth) leads with that column (the sixth).
+  // any index of it (the fifth) leads with that column (the sixth); how
+  // many of the tables of the name (the seventh) are WITHOUT ROWID tables.
   static constexpr const char* kExportPaging =
       "SELECT (SELECT COUNT(*) FROM pragma_table_list WHERE name = ? COLLATE NOCASE), "
       "(SELECT COUNT(*) FROM pragma_table_list WHERE name = ? COLLATE NOCASE AND type = 'table' AND wr = 0), "
@@ -89,7 +95,30 @@ class SqliteDialect final {
       "AND x.seqno = 0 AND x.name = ? COLLATE NOCASE AND x.\"desc\" = 0 AND x.coll = 'BINARY' "
       "AND (SELECT COUNT(*) FROM pragma_index_xinfo(l.name) WHERE key = 1) = 1), "
       "EXISTS (SELECT 1 FROM pragma_index_list(?) l, pragma_index_xinfo(l.name) x "
-      "WHERE x.seqno = 0 AND x.name = ? COLLATE NOCASE)";
+      "WHERE x.seqno = 0 AND x.name = ? COLLATE NOCASE), "
+      "(SELECT COUNT(*) FROM pragma_table_list WHERE name = ? COLLATE NOCASE AND type = 'table' AND wr = 1)";
+  // The primary key columns of the WITHOUT ROWID table named by the
+  // parameter, in the key's order, each with 1 where it runs backwards.
+  static constexpr const char* kKeyColumns =
+      "SELECT x.name, x.\"desc\" FROM pragma_index_list(?) l, pragma_index_xinfo(l.name) x "
+      "WHERE l.origin = 'pk' AND x.key = 1 ORDER BY x.seqno";
+  // One row: the rows of `table`, then for each of `keyColumns` (quoted)
+  // how many of its values are integers, and how many texts without a
+  // zero byte.
+  static std::string KeyValueTypes(const std::string& table, const std::vector<std::string>& keyColumns);
+  // A page of at most `rows` changed rows of the WITHOUT ROWID `table` in
+  // the order of its key `keyColumns` (quoted): `columns` (quoted), then
+  // the key columns again. The first page binds the since-time; a later
+  // one the since-time, then the last row's key, a parameter per column,
+  // which it continues after.
+  static std::string ChangedRowsPageByKey(const std::string& table, const std::vector<std::string>& columns,
+                                          const std::vector<std::string>& keyColumns, const std::string& upd,
+                                          bool first, size_t rows);
+  // Whether `plan`, the details of EXPLAIN QUERY PLAN of a later page of
+  // ChangedRowsPageByKey, seeks the primary key of the key columns
+  // `keyNames` (as the catalogue spells them) by the whole key and sorts
+  // nothing: else each page would scan or sort what is left of the table.
+  static bool KeySeekInPlan(const std::string& plan, const std::vector<std::string>& keyNames);
   // A page of at most `rows` changed rows of `table`: `columns` (quoted)
   // and the row address `rowAddress` as one column more.
   // `upd` is the quoted VOREPL_UPD, at `updAt` (from 1) among `columns`.

@@ -61,6 +61,7 @@ std::vector<int> PageLimits(const std::string& trace, std::streamoff from) {
   std::vector<int> limits;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("--", 0) == 0) continue;  // the driver's notes, not statements run
+    if (line.find("EXPLAIN") != std::string::npos) continue;  // a plan asked for, not a page read
     const size_t at = line.rfind(" LIMIT ");
     if (at != std::string::npos) limits.push_back(std::atoi(line.c_str() + at + 7));
   }
@@ -234,18 +235,20 @@ TEST_F(SqliteExportPagesTest, PageEdgesNeitherSkipNorRepeatARow) {
     const char* name;
     const char* index;
     const char* values;
+    const char* options = "";  // after the columns
   };
   const Road roads[] = {
       {"by_row", "", kRowValues},
       {"by_stamp", "(VOREPL_UPD)", kRowValues},
       {"one_stamp", "(VOREPL_UPD)", "i, 'n', i * 100 + 7, '2024-06-01 00:00:00'"},
+      {"by_key", "", kRowValues, " WITHOUT ROWID"},
   };
   for (const Road& road : roads) {
     for (int rows : counts) {
       const std::string table = std::string(road.name) + "_" + std::to_string(rows);
       SCOPED_TRACE(table);
       db().Execute("CREATE TABLE " + table +
-                   " (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+                   " (k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)" + road.options);
       if (*road.index) db().Execute("CREATE INDEX " + table + "_upd ON " + table + " " + road.index);
       Fill(table, rows, road.values);
       const std::string file = dir_.File(table + ".dat");
@@ -407,9 +410,18 @@ TEST_F(SqliteExportPagesTest, ValuesLongerThanTheirBufferAndEmptyOnesComeWhole) 
       {"wide_by_stamp",
        "(k INTEGER PRIMARY KEY, " + wide + "s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)",
        "(VOREPL_UPD)", "i, " + wideValues + longValues + rest},
-      {"wide_one_query",
+      {"wide_by_key",
        "(k INTEGER PRIMARY KEY, " + wide + "s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
        "", "i, " + wideValues + longValues + rest},
+      // A key running backwards keeps the one query.
+      {"wide_one_query",
+       "(k INTEGER, " + wide + "s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (k DESC)) "
+       "WITHOUT ROWID",
+       "", "i, " + wideValues + longValues + rest},
+      // The key itself longer than its buffer: a page ends on a key read
+      // value by value.
+      {"long_key", "(k VARCHAR(4) PRIMARY KEY, s VARCHAR(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "", "printf('%.300c', 'k') || printf('%06d', i), " + longValues + rest},
       // Blobs in a column declared short, with empty ones and NULLs.
       {"short_blob", "(k INTEGER PRIMARY KEY, s VARBINARY(4), VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)", "",
        "i, CASE WHEN i = 400 THEN randomblob(3000) WHEN i % 3 = 0 THEN NULL WHEN i % 3 = 1 THEN x'' "
@@ -421,6 +433,77 @@ TEST_F(SqliteExportPagesTest, ValuesLongerThanTheirBufferAndEmptyOnesComeWhole) 
     db().Execute(std::string("CREATE TABLE ") + c.table + " " + c.definition);
     if (*c.index) db().Execute(std::string("CREATE INDEX ") + c.table + "_upd ON " + c.table + " " + c.index);
     Fill(c.table, 2 * kPage + 1, c.values);
+    ExpectFileOfOneQuery(c.table);
+  }
+}
+
+// A WITHOUT ROWID table has no row address: its pages continue after the
+// last row's primary key, where SQLite seeks that key and the values read
+// back bind again as they are stored. Any other key keeps the one query.
+// Either way the file is the one query's.
+TEST_F(SqliteExportPagesTest, WithoutRowidTablesArePagedByTheirKeyWhereTheKeyIsExact) {
+  const std::string trace = dir_.File("by_key.log");
+  const std::string traced = TracedSource(trace);
+  const std::string stamp = "printf('2024-03-01 10:%02d:00', (i * 7919) % 60)";
+  struct Case {
+    const char* table;
+    const char* definition;  // after the name
+    std::string values;      // over i
+    bool paged;
+  };
+  const Case cases[] = {
+      {"int_key", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "(i * 7919) % 100003 - 50000, 'n' || i, i, " + stamp, true},
+      // Two columns, the first repeating across the page edges, the second
+      // texts of every width and script.
+      {"two_columns",
+       "(a INTEGER, b TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (a, b)) WITHOUT ROWID",
+       "i % 7, CASE i % 3 WHEN 0 THEN 'é' || i WHEN 1 THEN '' || i ELSE '日本' || printf('%.*c', i % 50, 'z') || i END, "
+       "i, " +
+           stamp,
+       true},
+      // Compared and ordered without case, as the key is.
+      {"nocase_key",
+       "(k TEXT COLLATE NOCASE PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "CASE WHEN i % 2 = 0 THEN 'Row' || i ELSE 'row' || i END, i, " + stamp, true},
+      {"quoted_name", "(\"my key\" INTEGER PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "i, i, " + stamp, true},
+      // Integers in a column of no affinity.
+      {"untyped_integers", "(k PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "i * 3, i, " + stamp, true},
+      // The key's collation is not the column's: SQLite would sort every page.
+      {"key_collation",
+       "(k TEXT COLLATE NOCASE, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (k COLLATE BINARY)) "
+       "WITHOUT ROWID",
+       "CASE WHEN i % 2 = 0 THEN 'Row' || i ELSE 'row' || (i - 1) END, i, " + stamp, false},
+      {"descending", "(k INTEGER, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (k DESC)) WITHOUT ROWID",
+       "i, i, " + stamp, false},
+      // Values that the text the driver reads would not bind again as they
+      // are: integers among texts, reals, a zero byte, blobs.
+      {"mixed_types", "(k PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "CASE WHEN i % 2 = 0 THEN i ELSE 'k' || i END, i, " + stamp, false},
+      {"real_key", "(k REAL PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "i + 0.5, i, " + stamp, false},
+      {"zero_byte", "(k TEXT PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "CASE WHEN i = 3 THEN CAST(x'61006201' AS TEXT) ELSE 'k' || i END, i, " + stamp, false},
+      {"blob_key", "(k BLOB PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "CAST('k' || i AS BLOB), i, " + stamp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    db().Execute(std::string("CREATE TABLE ") + c.table + " " + c.definition);
+    Fill(c.table, 2 * kPage + 3, c.values);
+    const std::streamoff seen = std::ifstream(trace, std::ios::ate).tellg();
+    {
+      ReplNode node(0, CDBLinkInfo(traced, "", ""), "07", dir_.path());
+      node.Select(UpperCaseName(c.table));
+      ASSERT_EQ(node.Export(dir_.File(std::string(c.table) + ".traced"), kSince), 0) << node.LastError();
+    }
+    const std::vector<int> pages = PageLimits(trace, seen);
+    if (c.paged)
+      EXPECT_GT(pages.size(), 2u) << "read in " << pages.size() << " pages";
+    else
+      EXPECT_TRUE(pages.empty()) << "read in " << pages.size() << " pages";
     ExpectFileOfOneQuery(c.table);
   }
 }
