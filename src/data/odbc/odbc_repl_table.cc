@@ -879,13 +879,18 @@ Status COdbcReplTable::StreamChangedRows(ExchangeFileWriter& writer) {
 int COdbcReplTable::TrailingColumns() const {
   switch (paging_) {
     case SqliteDialect::ExportPaging::kSingleQuery: return 0;
-    case SqliteDialect::ExportPaging::kByKey: return static_cast<int>(page_key_columns_.size());
+    case SqliteDialect::ExportPaging::kByKey:
+    case SqliteDialect::ExportPaging::kByUpdateKey: return static_cast<int>(page_key_columns_.size());
     default: return 1;
   }
 }
 
+bool COdbcReplTable::PagedByKey() const {
+  return paging_ == SqliteDialect::ExportPaging::kByKey || paging_ == SqliteDialect::ExportPaging::kByUpdateKey;
+}
+
 Status COdbcReplTable::NotePageEnd(const std::vector<std::optional<std::string_view>>& trailing) {
-  if (paging_ == SqliteDialect::ExportPaging::kByKey) {
+  if (PagedByKey()) {
     std::vector<std::string> key;
     for (size_t k = 0; k < trailing.size(); ++k) {
       if (!trailing[k]) return DatabaseFault("a key column of table " + table_->name() + " reads NULL");
@@ -982,29 +987,34 @@ void COdbcReplTable::OpenSqliteRows(const std::string& select, const std::vector
 SqliteDialect::ExportPaging COdbcReplTable::SqlitePaging(const std::vector<std::string>& columns) {
   using Paging = SqliteDialect::ExportPaging;
   const SqliteLayout layout = ReadSqliteLayout();
-  if (layout.without_rowid && !layout.upd_index && !layout.other_upd_index && SqliteKeyPaging(columns))
-    return Paging::kByKey;
-  if (layout.address == nullptr || layout.other_upd_index) return Paging::kSingleQuery;
-  page_address_ = layout.address;
   // Where VOREPL_UPD is generated, and so not among the columns, the
   // pages cannot be ordered by it.
   page_upd_at_ = 0;
   for (size_t c = 0; c < columns.size() && page_upd_at_ == 0; ++c)
     if (columns[c] == upd_column_) page_upd_at_ = c + 1;
+  if (layout.without_rowid) {
+    // An index of VOREPL_UPD that the pages do not follow might still be
+    // the one SQLite reads them by.
+    if (layout.other_upd_index || (layout.upd_index && page_upd_at_ == 0)) return Paging::kSingleQuery;
+    const Paging road = layout.upd_index ? Paging::kByUpdateKey : Paging::kByKey;
+    return SqliteKeyPaging(columns, road) ? road : Paging::kSingleQuery;
+  }
+  if (layout.address == nullptr || layout.other_upd_index) return Paging::kSingleQuery;
+  page_address_ = layout.address;
   return layout.upd_index && page_upd_at_ > 0 ? Paging::kByUpdate : Paging::kByRowAddress;
 }
 
 void COdbcReplTable::NextSqlitePage() {
   page_limit_ = SqliteDialect::NextPageRows(result_rows_, page_bytes_);
-  const bool byKey = paging_ == SqliteDialect::ExportPaging::kByKey;
+  const bool byKey = PagedByKey();
   if (prepared_limit_ != page_limit_) {
     UnbindBlock();
     query_.Prepare(PageSql(false), COdbcStatement::kDriverDefault);
-    BindLaterPage();
+    BindLaterPage(paging_);
     prepared_limit_ = page_limit_;
   } else if (byKey) {
     // The texts of the key moved with the last row noted.
-    BindLaterPage();
+    BindLaterPage(paging_);
   }
   query_.Execute();
   result_rows_ = 0;
@@ -1013,34 +1023,38 @@ void COdbcReplTable::NextSqlitePage() {
 }
 
 std::string COdbcReplTable::PageSql(bool first) const {
-  if (paging_ == SqliteDialect::ExportPaging::kByKey)
+  if (PagedByKey())
     return SqliteDialect::ChangedRowsPageByKey(table_->sql_name(), page_columns_, page_key_columns_, upd_column_,
-                                               first, page_limit_);
+                                               page_upd_at_, paging_, first, page_limit_);
   return SqliteDialect::ChangedRowsPage(table_->sql_name(), page_columns_, page_address_, upd_column_, page_upd_at_,
                                         paging_, first, page_limit_);
 }
 
-void COdbcReplTable::BindLaterPage() {
-  if (paging_ == SqliteDialect::ExportPaging::kByUpdate) {
+void COdbcReplTable::BindLaterPage(SqliteDialect::ExportPaging paging) {
+  using Paging = SqliteDialect::ExportPaging;
+  if (paging == Paging::kByUpdate) {
     for (int p = 0; p < 3; ++p) query_.BindParameter(p, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
     return;
   }
-  query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
-  if (paging_ != SqliteDialect::ExportPaging::kByKey) {
-    query_.BindParameter(1, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
+  int p = 0;
+  if (paging != Paging::kByUpdateKey)
+    query_.BindParameter(p++, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
+  if (paging == Paging::kByRowAddress) {
+    query_.BindParameter(p, SQL_BIGINT, &page_after_, 0, 0, SQL_PARAM_INPUT);
     return;
   }
-  for (size_t k = 0; k < page_key_.size(); ++k) {
-    const int p = static_cast<int>(k) + 1;
-    if (page_key_integer_[k])
-      query_.BindParameter(p, SQL_BIGINT, &page_key_numbers_[k], 0, 0, SQL_PARAM_INPUT);
-    else
-      query_.BindParameter(p, SQL_CHAR, page_key_[k].data(), static_cast<int>(page_key_[k].size()), 0,
-                           SQL_PARAM_INPUT);
+  for (int times = paging == Paging::kByUpdateKey ? 3 : 1; times > 0; --times) {
+    for (size_t k = 0; k < page_key_.size(); ++k, ++p) {
+      if (page_key_integer_[k])
+        query_.BindParameter(p, SQL_BIGINT, &page_key_numbers_[k], 0, 0, SQL_PARAM_INPUT);
+      else
+        query_.BindParameter(p, SQL_CHAR, page_key_[k].data(), static_cast<int>(page_key_[k].size()), 0,
+                             SQL_PARAM_INPUT);
+    }
   }
 }
 
-bool COdbcReplTable::SqliteKeyPaging(const std::vector<std::string>& columns) {
+bool COdbcReplTable::SqliteKeyPaging(const std::vector<std::string>& columns, SqliteDialect::ExportPaging paging) {
   const std::string& table = table_->name();
   std::vector<std::string> names;
   query_.Prepare(SqliteDialect::kKeyColumns, COdbcStatement::kDriverDefault);
@@ -1082,35 +1096,28 @@ bool COdbcReplTable::SqliteKeyPaging(const std::vector<std::string>& columns) {
     integer.push_back(integers == rows && rows > 0);
   }
   query_.Close();
-  // SQLite must seek a later page by the whole key, in its order.
+  page_key_columns_ = std::move(key);
+  page_key_integer_ = std::move(integer);
+  page_key_.assign(page_key_columns_.size(), std::string());
+  page_key_numbers_.assign(page_key_columns_.size(), 0);
+  page_key_noted_ = false;
+  // SQLite must read a later page by seeks of the whole key, in order.
   std::string plan;
-  query_.Prepare("EXPLAIN QUERY PLAN " + SqliteDialect::ChangedRowsPageByKey(table_->sql_name(), columns, key,
-                                                                             upd_column_, false,
-                                                                             SqliteDialect::kExportPageRows),
+  query_.Prepare("EXPLAIN QUERY PLAN " + SqliteDialect::ChangedRowsPageByKey(
+                                             table_->sql_name(), columns, page_key_columns_, upd_column_,
+                                             page_upd_at_, paging, false, SqliteDialect::kExportPageRows),
                  COdbcStatement::kDriverDefault);
-  // The driver runs nothing with a parameter unbound; the values do not
-  // change the plan.
-  const SQLBIGINT zero = 0;
-  query_.BindParameter(0, SQL_CHAR, page_since_.data(), static_cast<int>(page_since_.size()), 0, SQL_PARAM_INPUT);
-  for (size_t k = 0; k < key.size(); ++k) {
-    if (integer[k])
-      query_.BindParameter(static_cast<int>(k) + 1, SQL_BIGINT, &zero, 0, 0, SQL_PARAM_INPUT);
-    else
-      query_.BindParameter(static_cast<int>(k) + 1, SQL_CHAR, page_since_.data(), 0, 0, SQL_PARAM_INPUT);
-  }
+  // The driver runs nothing with a parameter unbound; the values bound
+  // (no key read yet) do not change the plan.
+  BindLaterPage(paging);
   query_.Execute();
   for (query_.Fetch(true); !query_.IsEnd(); query_.Fetch(true)) {
     const char* detail = query_.GetValue(query_.GetColumnCount() - 1);
     if (detail != nullptr) plan += std::string(detail) + "\n";
   }
   query_.Close();
-  if (!SqliteDialect::KeySeekInPlan(plan, names)) return false;
-  page_key_columns_ = std::move(key);
-  page_key_integer_ = std::move(integer);
-  page_key_.assign(page_key_columns_.size(), std::string());
-  page_key_numbers_.assign(page_key_columns_.size(), 0);
-  page_key_noted_ = false;
-  return true;
+  const std::string& updName = table_->columns()[table_->FindColumn(kReplUpdColumn)].name;
+  return SqliteDialect::KeySeekInPlan(plan, names, updName, paging);
 }
 
 void COdbcReplTable::FirstSqliteRows() {

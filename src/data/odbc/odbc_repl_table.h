@@ -132,14 +132,17 @@ class COdbcReplTable final : public CReplTable {
   // it checks are those the pages read.
   SqliteDialect::ExportPaging SqlitePaging(const std::vector<std::string>& columns);
   // SQLite: whether the WITHOUT ROWID resolved table may be paged by its
-  // primary key (SqliteDialect::ExportPaging::kByKey); sets the key's
-  // members where it may.
-  bool SqliteKeyPaging(const std::vector<std::string>& columns);
+  // primary key on the road `paging` (kByKey or kByUpdateKey); sets the
+  // key's members.
+  bool SqliteKeyPaging(const std::vector<std::string>& columns, SqliteDialect::ExportPaging paging);
+  // Whether the pages continue after a row's key (kByKey, kByUpdateKey).
+  bool PagedByKey() const;
   // The statement of the first or a later page of page_limit_ rows.
   std::string PageSql(bool first) const;
-  // Binds the parameters of a later page: the since-time, then the row
-  // address or the last row's key.
-  void BindLaterPage();
+  // Binds the parameters of a later page on the road `paging`: the
+  // since-time where it takes one, then the row address or the last row's
+  // key (SqliteDialect::ChangedRowsPage, ChangedRowsPageByKey).
+  void BindLaterPage(SqliteDialect::ExportPaging paging);
   // The columns after the exported ones in a page: the row address, the
   // key's columns, or none.
   int TrailingColumns() const;
@@ -186,7 +189,7 @@ class COdbcReplTable final : public CReplTable {
   size_t prepared_limit_ = 0;  // of a later page prepared on query_, its parameters bound; 0: none
   std::string page_since_;     // bound to the pages, and to the one query
   SQLBIGINT page_after_ = 0;   // row address of the last row read, bound
-  // kByKey: the key columns (quoted), and of the last full page's last row
+  // Paged by key: the key columns (quoted), and of the last full page's last row
   // each key value as read, as bound (integer columns), and whether any
   // was read yet.
   std::vector<std::string> page_key_columns_;

@@ -147,30 +147,45 @@ std::string SqliteDialect::KeyValueTypes(const std::string& table, const std::ve
 
 std::string SqliteDialect::ChangedRowsPageByKey(const std::string& table, const std::vector<std::string>& columns,
                                                 const std::vector<std::string>& keyColumns, const std::string& upd,
-                                                bool first, size_t rows) {
+                                                size_t updAt, ExportPaging paging, bool first, size_t rows) {
   std::string select = "SELECT ";
   for (const std::string& column : columns) select += column + ", ";
+  // The key as one row value: one comparison that SQLite seeks by.
   std::string key, marks;
   for (size_t k = 0; k < keyColumns.size(); ++k) {
     key += (k == 0 ? "" : ", ") + keyColumns[k];
     marks += k == 0 ? "?" : ", ?";
   }
-  select += key + " FROM " + table + " WHERE " + upd + " >= ?";
-  // A row value: one comparison that SQLite seeks the whole key by.
+  select += key + " FROM " + table;
+  const std::string limit = " LIMIT " + std::to_string(rows);
+  if (paging == ExportPaging::kByUpdateKey) {
+    if (first) return select + " WHERE " + upd + " >= ? ORDER BY " + upd + ", " + key + limit;
+    // As ChangedRowsPage's kByUpdate, the key standing for the row address.
+    const std::string lastUpd = "(SELECT " + upd + " FROM " + table + " WHERE (" + key + ") = (" + marks + "))";
+    std::string order = std::to_string(updAt);
+    for (size_t k = 0; k < keyColumns.size(); ++k) order += ", " + std::to_string(columns.size() + k + 1);
+    return select + " WHERE " + upd + " = " + lastUpd + " AND (" + key + ") > (" + marks + ") UNION ALL " + select +
+           " WHERE " + upd + " > " + lastUpd + " ORDER BY " + order + limit;
+  }
+  select += " WHERE " + upd + " >= ?";
   if (!first) select += " AND (" + key + ") > (" + marks + ")";
-  return select + " ORDER BY " + key + " LIMIT " + std::to_string(rows);
+  return select + " ORDER BY " + key + limit;
 }
 
-bool SqliteDialect::KeySeekInPlan(const std::string& plan, const std::vector<std::string>& keyNames) {
+bool SqliteDialect::KeySeekInPlan(const std::string& plan, const std::vector<std::string>& keyNames,
+                                  const std::string& updName, ExportPaging paging) {
   if (keyNames.empty() || plan.find("TEMP B-TREE") != std::string::npos) return false;
   std::string names, marks;
   for (size_t k = 0; k < keyNames.size(); ++k) {
     names += (k == 0 ? "" : ",") + keyNames[k];
     marks += k == 0 ? "?" : ",?";
   }
-  const std::string seek =
-      keyNames.size() == 1 ? names + ">?" : "(" + names + ")>(" + marks + ")";
-  return plan.find("USING PRIMARY KEY (" + seek + ")") != std::string::npos;
+  const std::string after = keyNames.size() == 1 ? names + ">?" : "(" + names + ")>(" + marks + ")";
+  if (paging != ExportPaging::kByUpdateKey) return plan.find("USING PRIMARY KEY (" + after + ")") != std::string::npos;
+  // Both branches seek the index of VOREPL_UPD, the first by the key too.
+  return plan.find(" (" + updName + "=? AND " + after + ")") != std::string::npos &&
+         plan.find(" (" + updName + ">?)") != std::string::npos &&
+         plan.find("SCAN ") == std::string::npos;
 }
 
 }  // namespace kestrum

@@ -62,12 +62,14 @@ class SqliteDialect final {
   // does one whose index leading with VOREPL_UPD has more columns, runs
   // backwards, collates otherwise or is partial: pages in its order would
   // need a sort, and pages in another order a scan. A WITHOUT ROWID table
-  // is paged by its primary key (kByKey) where no index leads with
-  // VOREPL_UPD, the key is ascending, each key column holds only integers
-  // or only texts without a zero byte (values the driver reads back and
-  // binds again exactly), and SQLite seeks the key for a later page with
-  // no sort (KeySeekInPlan); else it keeps the one query.
-  enum class ExportPaging { kSingleQuery, kByRowAddress, kByUpdate, kByKey };
+  // is paged by its primary key where its key is ascending, each key
+  // column holds only integers or only texts without a zero byte (values
+  // the driver reads back and binds again exactly), and SQLite reads a
+  // later page by seeks, with no sort (KeySeekInPlan): in (VOREPL_UPD, key)
+  // order where an index of VOREPL_UPD alone serves (kByUpdateKey), in key
+  // order where no index leads with VOREPL_UPD (kByKey); else it keeps the
+  // one query.
+  enum class ExportPaging { kSingleQuery, kByRowAddress, kByUpdate, kByKey, kByUpdateKey };
   // The most rows of one page. The driver holds a page whole as text; a
   // few thousand rows cost little more time than one query of all.
   static constexpr size_t kExportPageRows = 5000;
@@ -106,19 +108,23 @@ class SqliteDialect final {
   // how many of its values are integers, and how many texts without a
   // zero byte.
   static std::string KeyValueTypes(const std::string& table, const std::vector<std::string>& keyColumns);
-  // A page of at most `rows` changed rows of the WITHOUT ROWID `table` in
-  // the order of its key `keyColumns` (quoted): `columns` (quoted), then
-  // the key columns again. The first page binds the since-time; a later
-  // one the since-time, then the last row's key, a parameter per column,
-  // which it continues after.
+  // A page of at most `rows` changed rows of the WITHOUT ROWID `table`:
+  // `columns` (quoted), then its key `keyColumns` (quoted) again. `upd` is
+  // the quoted VOREPL_UPD, at `updAt` (from 1) among `columns`. The first
+  // page binds the since-time; a later one continues after the last row
+  // read: kByKey, in key order, binds the since-time, then that row's key,
+  // a parameter per key column; kByUpdateKey, in (VOREPL_UPD, key) order,
+  // binds that key three times and reads the row's own VOREPL_UPD from the
+  // table, as kByUpdate does.
   static std::string ChangedRowsPageByKey(const std::string& table, const std::vector<std::string>& columns,
                                           const std::vector<std::string>& keyColumns, const std::string& upd,
-                                          bool first, size_t rows);
+                                          size_t updAt, ExportPaging paging, bool first, size_t rows);
   // Whether `plan`, the details of EXPLAIN QUERY PLAN of a later page of
-  // ChangedRowsPageByKey, seeks the primary key of the key columns
-  // `keyNames` (as the catalogue spells them) by the whole key and sorts
-  // nothing: else each page would scan or sort what is left of the table.
-  static bool KeySeekInPlan(const std::string& plan, const std::vector<std::string>& keyNames);
+  // ChangedRowsPageByKey, reads by seeks of the whole key `keyNames` and of
+  // `updName` (as the catalogue spells them) and sorts nothing: else each
+  // page would scan or sort what is left of the table.
+  static bool KeySeekInPlan(const std::string& plan, const std::vector<std::string>& keyNames,
+                            const std::string& updName, ExportPaging paging);
   // A page of at most `rows` changed rows of `table`: `columns` (quoted)
   // and the row address `rowAddress` as one column more.
   // `upd` is the quoted VOREPL_UPD, at `updAt` (from 1) among `columns`.

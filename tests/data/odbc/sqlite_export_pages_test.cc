@@ -242,6 +242,7 @@ TEST_F(SqliteExportPagesTest, PageEdgesNeitherSkipNorRepeatARow) {
       {"by_stamp", "(VOREPL_UPD)", kRowValues},
       {"one_stamp", "(VOREPL_UPD)", "i, 'n', i * 100 + 7, '2024-06-01 00:00:00'"},
       {"by_key", "", kRowValues, " WITHOUT ROWID"},
+      {"by_stamp_key", "(VOREPL_UPD)", kRowValues, " WITHOUT ROWID"},
   };
   for (const Road& road : roads) {
     for (int rows : counts) {
@@ -438,9 +439,10 @@ TEST_F(SqliteExportPagesTest, ValuesLongerThanTheirBufferAndEmptyOnesComeWhole) 
 }
 
 // A WITHOUT ROWID table has no row address: its pages continue after the
-// last row's primary key, where SQLite seeks that key and the values read
-// back bind again as they are stored. Any other key keeps the one query.
-// Either way the file is the one query's.
+// last row's primary key, in key order or, where an index of VOREPL_UPD
+// serves, in (VOREPL_UPD, key) order, where SQLite seeks them and the
+// values read back bind again as they are stored. Any other key keeps the
+// one query. Either way the file is the one query's.
 TEST_F(SqliteExportPagesTest, WithoutRowidTablesArePagedByTheirKeyWhereTheKeyIsExact) {
   const std::string trace = dir_.File("by_key.log");
   const std::string traced = TracedSource(trace);
@@ -450,6 +452,7 @@ TEST_F(SqliteExportPagesTest, WithoutRowidTablesArePagedByTheirKeyWhereTheKeyIsE
     const char* definition;  // after the name
     std::string values;      // over i
     bool paged;
+    const char* index = "";  // after "CREATE INDEX x ON table"
   };
   const Case cases[] = {
       {"int_key", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
@@ -488,10 +491,30 @@ TEST_F(SqliteExportPagesTest, WithoutRowidTablesArePagedByTheirKeyWhereTheKeyIsE
        "CASE WHEN i = 3 THEN CAST(x'61006201' AS TEXT) ELSE 'k' || i END, i, " + stamp, false},
       {"blob_key", "(k BLOB PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
        "CAST('k' || i AS BLOB), i, " + stamp, false},
+      // In the order of an index of VOREPL_UPD: stamps that repeat across
+      // the page edges, one stamp for every row, times of other types.
+      {"stamp_int_key", "(k INTEGER PRIMARY KEY, name TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "(i * 7919) % 100003 - 50000, 'n' || i, i, " + stamp, true, "(VOREPL_UPD)"},
+      {"stamp_two_columns",
+       "(a INTEGER, b TEXT, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (a, b)) WITHOUT ROWID",
+       "i % 7, 'é' || i, i, " + stamp, true, "(VOREPL_UPD)"},
+      {"stamp_one", "(k TEXT PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "printf('%06d', (i * 7919) % 100000), i, '2024-06-01 00:00:00'", true, "(VOREPL_UPD)"},
+      {"stamp_types", "(k INTEGER PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD) WITHOUT ROWID",
+       "i, i, CASE i % 3 WHEN 0 THEN 20240301.5 WHEN 1 THEN '2024-03-01 10:00:00' ELSE " + stamp + " END", true,
+       "(VOREPL_UPD)"},
+      {"stamp_key_collation",
+       "(k TEXT COLLATE NOCASE, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP, PRIMARY KEY (k COLLATE BINARY)) "
+       "WITHOUT ROWID",
+       "CASE WHEN i % 2 = 0 THEN 'Row' || i ELSE 'row' || (i - 1) END, i, '2024-06-01 00:00:00'", false,
+       "(VOREPL_UPD)"},
+      {"stamp_mixed_types", "(k PRIMARY KEY, VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP) WITHOUT ROWID",
+       "CASE WHEN i % 2 = 0 THEN i ELSE 'k' || i END, i, " + stamp, false, "(VOREPL_UPD)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     db().Execute(std::string("CREATE TABLE ") + c.table + " " + c.definition);
+    if (*c.index) db().Execute(std::string("CREATE INDEX ") + c.table + "_upd ON " + c.table + " " + c.index);
     Fill(c.table, 2 * kPage + 3, c.values);
     const std::streamoff seen = std::ifstream(trace, std::ios::ate).tellg();
     {
