@@ -1598,7 +1598,11 @@ bool COdbcReplTable::PgIdRangesPay() {
 
 std::unordered_map<std::string, std::string> COdbcReplTable::PgColumnTypes() {
   std::unordered_map<std::string, std::string> types;
-  query_.Prepare("SELECT a.attname, pg_catalog.format_type(a.atttypid, NULL) FROM pg_catalog.pg_attribute a "
+  // A modifier of -1 names the type with no length at all: without one,
+  // the server names character(n) "character" and bit(n) "bit", which a
+  // cast reads as a length of one, cutting every longer value to its first
+  // character.
+  query_.Prepare("SELECT a.attname, pg_catalog.format_type(a.atttypid, -1) FROM pg_catalog.pg_attribute a "
                  "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped",
                  COdbcStatement::kDriverDefault);
   const std::string& table = table_->sql_name();

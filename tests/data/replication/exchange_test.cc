@@ -238,5 +238,31 @@ TEST_P(ExchangeTest, HostileTableAndColumnNamesAreQuoted) {
   for (NodeDatabase* db : {&source(), &target()}) EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM keep"), "0");
 }
 
+// Fixed-length texts as key and value: given ids by their key, inserted,
+// then updated, each arrives whole (a cast to the bare type would read as
+// a length of one).
+TEST_P(ExchangeTest, FixedLengthTextsArriveWholeAsKeysAndAsValues) {
+  for (NodeDatabase* db : {&source(), &target()})
+    db->Execute("CREATE TABLE codes (code CHAR(5) PRIMARY KEY, label CHAR(8), VOREPL_ID INTEGER, VOREPL_UPD " +
+                db->TimestampType() + ")");
+  a_->Select("CODES");
+  b_->Select("CODES");
+  for (const char* row : {"'abcde', 'labelled'", "'bc', 'x'", "'z', NULL"})
+    source().Execute(std::string("INSERT INTO codes VALUES (") + row + ", NULL, '" + kT0 + "')");
+  // Trimmed: a partner of another database may pad them.
+  const std::string rows = "SELECT rtrim(code), rtrim(label), VOREPL_ID, VOREPL_UPD FROM codes ORDER BY code";
+  ASSERT_EQ(a_->Export(File("a1.dat")), 0) << a_->LastError();
+  EXPECT_EQ(source().Scalar("SELECT COUNT(*) FROM codes WHERE VOREPL_ID > 0"), "3");
+  ASSERT_EQ(b_->Import(File("a1.dat")), 0) << b_->LastError();
+  EXPECT_EQ(b_->inserted, 3);
+  EXPECT_EQ(target().Query(rows), source().Query(rows));
+
+  source().Execute("UPDATE codes SET label = 'relabel', VOREPL_UPD = '2024-03-01 11:00:00'");
+  ASSERT_EQ(a_->Export(File("a2.dat")), 0) << a_->LastError();
+  ASSERT_EQ(b_->Import(File("a2.dat")), 0) << b_->LastError();
+  EXPECT_EQ(b_->updated, 3);
+  EXPECT_EQ(target().Query(rows), source().Query(rows));
+}
+
 }  // namespace
 }  // namespace kestrum
