@@ -648,7 +648,7 @@ bool COdbcReplTable::SqliteQuickUpdateAllowed() {
 
 Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids) {
   if (set_ids_.Text().empty()) {
-    const std::unordered_map<std::string, std::string> types = PgColumnTypes();
+    const std::unordered_map<std::string, PgColumnType> types = PgColumnTypes();
     // The keys are cast to their columns' own types, and each key column is
     // matched again against its array alone, so that the server finds the
     // batch's rows by the key's index rather than reading the whole table
@@ -660,10 +660,10 @@ Status COdbcReplTable::SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::
         return DatabaseFault("the type of the key column " + key_names_[c] + " of table " + table_->name() +
                              " cannot be read from the catalogue");
       const std::string alias = "u.c" + std::to_string(c);
-      arrays += "CAST(? AS " + type->second + "[]), ";
+      arrays += "CAST(? AS " + type->second.name + "[]), ";
       aliases += "c" + std::to_string(c) + ", ";
       match += "d." + key_columns_[c] + " = " + alias + " AND ";
-      any += "d." + key_columns_[c] + " = ANY (CAST(? AS " + type->second + "[])) AND ";
+      any += "d." + key_columns_[c] + " = ANY (CAST(? AS " + type->second.name + "[])) AND ";
     }
     set_ids_.Prepare("UPDATE " + table_->sql_name() + " AS d SET " + id_column_ + " = u.id FROM unnest(" + arrays +
                          "CAST(? AS integer[])) AS u(" + aliases + "id) WHERE " + match + any +
@@ -716,14 +716,14 @@ std::string COdbcReplTable::PgExportList(const std::vector<const OdbcTableInfo::
   const bool iso = style != nullptr && std::string_view(style).substr(0, 4) == "ISO,";
   query_.Close();
   if (!iso) return list;
-  const std::unordered_map<std::string, std::string> types = PgColumnTypes();
+  const std::unordered_map<std::string, PgColumnType> types = PgColumnTypes();
   std::string own, twins;
   int next = static_cast<int>(columns.size());
   for (size_t i = 0; i < columns.size(); ++i) {
     const std::string& q = quoted[i];
     own += i ? ", " : "";
     auto type = types.find(columns[i]->name);
-    if (type == types.end() || type->second != "timestamp without time zone") {
+    if (type == types.end() || type->second.name != "timestamp without time zone") {
       own += q;
       continue;
     }
@@ -1596,13 +1596,16 @@ bool COdbcReplTable::PgIdRangesPay() {
   return pays;
 }
 
-std::unordered_map<std::string, std::string> COdbcReplTable::PgColumnTypes() {
-  std::unordered_map<std::string, std::string> types;
+std::unordered_map<std::string, COdbcReplTable::PgColumnType> COdbcReplTable::PgColumnTypes() {
+  std::unordered_map<std::string, PgColumnType> types;
   // A modifier of -1 names the type with no length at all: without one,
   // the server names character(n) "character" and bit(n) "bit", which a
   // cast reads as a length of one, cutting every longer value to its first
-  // character.
-  query_.Prepare("SELECT a.attname, pg_catalog.format_type(a.atttypid, -1) FROM pg_catalog.pg_attribute a "
+  // character. The array type is given only where its elements are parted
+  // by commas, as the arrays we write them in are.
+  query_.Prepare("SELECT a.attname, pg_catalog.format_type(a.atttypid, -1), CASE WHEN t.typarray <> 0 AND "
+                 "t.typdelim = ',' THEN pg_catalog.format_type(t.typarray, -1) END FROM pg_catalog.pg_attribute a "
+                 "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
                  "WHERE a.attrelid = CAST(? AS regclass) AND a.attnum > 0 AND NOT a.attisdropped",
                  COdbcStatement::kDriverDefault);
   const std::string& table = table_->sql_name();
@@ -1611,32 +1614,38 @@ std::unordered_map<std::string, std::string> COdbcReplTable::PgColumnTypes() {
   while (query_.Fetch(true)) {
     const char* name = query_.GetValue(0);
     const char* type = query_.GetValue(1);
-    if (name != nullptr && type != nullptr) types[name] = type;
+    const char* array = query_.GetValue(2);
+    if (name != nullptr && type != nullptr) types[name] = {type, array != nullptr ? array : ""};
   }
   query_.Close();
   return types;
 }
 
 bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
-  // The server's type of each column, without its modifier: values are
-  // cast to it from text, and the column's own length or precision then
-  // applies as it does to an INSERT of the values.
-  const std::unordered_map<std::string, std::string> types = PgColumnTypes();
+  // Each column's values are bound as the text of one array of its type
+  // without modifier, so that the server reads each element by the type's
+  // own input, as a cast from text would, while it reads the array; the
+  // column's own length or precision then applies as it does to an INSERT
+  // of the values. A type without such an array has its values bound as
+  // texts and cast one by one, which takes the server a fifth longer.
+  const std::unordered_map<std::string, PgColumnType> types = PgColumnTypes();
   const std::string& table = table_->sql_name();
-  std::string arrays, aliases, casts, sets, idCast;
+  std::string arrays, aliases, values, sets, idValue;
   for (size_t i = 0; i < names.size(); ++i) {
-    auto type = types.find(names[i]);
-    if (type == types.end()) return false;
+    auto found = types.find(names[i]);
+    if (found == types.end()) return false;
+    const PgColumnType& type = found->second;
     const std::string alias = "c" + std::to_string(i);
-    const std::string cast = "CAST(u." + alias + " AS " + type->second + ")";
+    const bool typed = !type.array.empty();
+    const std::string value = typed ? "u." + alias : "CAST(u." + alias + " AS " + type.name + ")";
     const std::string sep = i ? ", " : "";
-    arrays += sep + "CAST(? AS text[])";
+    arrays += sep + "CAST(? AS " + (typed ? type.array : "text[]") + ")";
     aliases += sep + alias;
-    casts += sep + cast;
-    sets += sep + table_->Quote(names[i]) + " = " + cast;
-    if (SameNameAnyCase(names[i], kReplIdColumn)) idCast = cast;
+    values += sep + value;
+    sets += sep + table_->Quote(names[i]) + " = " + value;
+    if (SameNameAnyCase(names[i], kReplIdColumn)) idValue = value;
   }
-  if (!names.empty() && idCast.empty()) return false;
+  if (!names.empty() && idValue.empty()) return false;
   const std::string ids = " = ANY (CAST(? AS integer[]))";
   // A plain timestamp of years 1 to 9999 read as the server's text, in the
   // layout the driver would give it, spares the driver's conversion of
@@ -1645,7 +1654,7 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
   std::string stored = upd_column_;
   const int upd = table_->FindColumn(kReplUpdColumn);
   auto updType = upd < 0 ? types.end() : types.find(table_->columns()[upd].name);
-  lookup_time_text_ = updType != types.end() && updType->second == "timestamp without time zone";
+  lookup_time_text_ = updType != types.end() && updType->second.name == "timestamp without time zone";
   if (lookup_time_text_) {
     const std::string plain = "(" + upd_column_ + " >= CAST('0001-01-01' AS timestamp) AND " + upd_column_ +
                               " < CAST('10000-01-01' AS timestamp))";
@@ -1666,17 +1675,17 @@ bool COdbcReplTable::PrepareArrays(const std::vector<std::string>& names) {
   }
   if (names.empty()) return true;
   const std::string rows = " FROM unnest(" + arrays + ") AS u(" + aliases + ")";
-  insert_.Prepare("INSERT INTO " + table + " (" + column_list_ + ") SELECT " + casts + rows,
+  insert_.Prepare("INSERT INTO " + table + " (" + column_list_ + ") SELECT " + values + rows,
                   COdbcStatement::kDriverDefault);
   // The ids again, as a condition on the table alone: the server then
   // finds the batch's rows by the id's index rather than reading the
   // whole table into a hash for every batch.
-  update_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast +
+  update_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idValue +
                       " AND d." + id_column_ + ids,
                   COdbcStatement::kDriverDefault);
   // A dense batch: the same by one range of the id's index.
   if (id_ranges_)
-    update_range_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idCast +
+    update_range_.Prepare("UPDATE " + table + " AS d SET " + sets + rows + " WHERE d." + id_column_ + " = " + idValue +
                               " AND d." + id_column_ + " BETWEEN ? AND ?",
                           COdbcStatement::kDriverDefault);
   arrays_text_.assign(names.size(), std::string());

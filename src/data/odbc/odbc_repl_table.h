@@ -62,9 +62,14 @@ class COdbcReplTable final : public CReplTable {
   [[nodiscard]] bool CollectIdBlocks(CIdSet* ids);
   // The number of rows without id as the driver gives it (nullopt: NULL).
   std::optional<std::string> CountRowsWithoutId();
-  // PostgreSQL: the server's type of each column of the resolved table by
-  // name, without its modifier, to cast values bound as text to.
-  std::unordered_map<std::string, std::string> PgColumnTypes();
+  // A column's type as the server names it without modifier, and the
+  // array type to bind its values in (empty: none fit, bind texts).
+  struct PgColumnType {
+    std::string name;
+    std::string array;
+  };
+  // PostgreSQL: the type of each column of the resolved table by name.
+  std::unordered_map<std::string, PgColumnType> PgColumnTypes();
   // PostgreSQL: SetRowIds in one statement, the keys of each key column
   // and the ids each bound as one array.
   [[nodiscard]] Status SetRowIdsByArrays(std::span<const ReplRowKey> rows, std::span<const int32_t> ids);

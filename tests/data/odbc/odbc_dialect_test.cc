@@ -434,6 +434,39 @@ TEST_P(OdbcDialectTest, ValuesOfEveryKindAreInsertedAndOverwritten) {
   EXPECT_EQ(target().Scalar("SELECT COUNT(*) FROM vals WHERE big > 9223372036854775806"), "1");
 }
 
+// PostgreSQL's own types, batched in arrays of their type or, where an
+// array of them cannot be written so (arrays themselves; a box, whose array
+// parts elements by semicolons), as texts cast one by one: inserted, then
+// overwritten, each arrives as stored, a length or a check applied as to a
+// plain INSERT.
+TEST_P(OdbcDialectTest, PostgresTypesArriveAsStoredInBothKindsOfBatch) {
+  if (db().kind() != DbKind::kPostgres) GTEST_SKIP() << "PostgreSQL's own types";
+  for (TestDatabase* d : {&db(), other_.get()})
+    d->Execute("CREATE DOMAIN short_code AS VARCHAR(6) CHECK (VALUE <> 'bad')");
+  CreateOnBoth("pgvals", "(k INTEGER PRIMARY KEY, c CHAR(4), bits BIT(3), n NUMERIC(5,2), code short_code, "
+                         "j JSON, u UUID, span INTERVAL, list INTEGER[], texts TEXT[], area BOX, "
+                         "VOREPL_ID INTEGER, VOREPL_UPD TIMESTAMP)");
+  const char* rows[] = {
+      "1, 'ab', B'101', 123.45, 'x', '{\"a\": [1, \"b,c\"]}', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', "
+      "'1 day 02:03:04', '{1,2,NULL}', '{\"a,b\",\"q\\\"\",NULL}', '((1,2),(3,4))'",
+      "2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "3, 'wxyz', B'000', -0.5, 'abcdef', 'null', '00000000-0000-0000-0000-000000000000', '-1 mon', '{}', "
+      "'{\"\"}', '((0,0),(0,0))'",
+  };
+  for (const char* row : rows) db().Execute(std::string("INSERT INTO pgvals VALUES (") + row + ", NULL, '" + kT0 + "')");
+  const std::string query =
+      "SELECT k, c, bits::text, n::text, code, j::text, u::text, span::text, list::text, texts::text, area::text, "
+      "VOREPL_ID, VOREPL_UPD FROM pgvals ORDER BY k";
+  ASSERT_NO_FATAL_FAILURE(Send());
+  EXPECT_EQ(receiver_->inserted, 3);
+  ExpectSame(query);
+  db().Execute(std::string("UPDATE pgvals SET c = 'q', bits = B'111', n = n + 1, code = 'y', list = '{7}', ") +
+               "area = '((5,5),(6,6))', VOREPL_UPD = '" + kT1 + "' WHERE k <> 2");
+  ASSERT_NO_FATAL_FAILURE(Send());
+  EXPECT_EQ(receiver_->updated, 2);
+  ExpectSame(query);
+}
+
 // A table whose rows of values pass what one statement takes: fewer rows go
 // into each statement, and every row arrives.
 TEST_P(OdbcDialectTest, TablesTooWideForAStatementOfRowsArriveWhole) {
