@@ -204,8 +204,25 @@ void RunJob(EngineHost& host, int id, int kind) {
                              " failed; see the activity log " + host.LogPath());
 }
 
+// The data sources of one run (`tag`; none when empty) and the server's
+// administration: as few as a deployment holds, since the drivers read the
+// whole odbc.ini again for each of their settings on every connect, and a
+// file of every run's sources would add tens of milliseconds to each.
+void WriteDataSources(const std::string& work, const std::string& tag) {
+  std::string ini = bench::PostgresDataSource("cycle_pg_admin", "postgres");
+  if (!tag.empty()) {
+    for (const char* letter : {"a", "b", "f"}) {
+      const std::string which = letter;
+      ini += bench::SqliteDataSource("cycle_sqlite_" + which + tag, work + "/sqlite_" + which + tag + ".db");
+      ini += bench::PostgresDataSource("cycle_pg_" + which + tag, "kestrum_cycle_" + which + tag);
+    }
+  }
+  bench::WriteOdbcSetup(work, ini);
+}
+
 RunFigures RunOnce(const BackEndRow& row, int rowIndex, int run, const std::string& work) {
   const std::string tag = std::to_string(rowIndex) + "_" + std::to_string(run);
+  WriteDataSources(work, tag);
   const std::string dir = work + "/run" + tag;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/mailbox");
@@ -316,17 +333,7 @@ void RunRow(const BackEndRow& row, int rowIndex, const std::string& work, int ru
 
 int Main() {
   const std::string work = bench::MakeWorkDir("cycle-bench");
-  std::string ini = bench::PostgresDataSource("cycle_pg_admin", "postgres");
-  for (int r = 0; r < 8; ++r) {
-    for (int run = 0; run < kRuns; ++run) {
-      for (const char* which : {"a", "b", "f"}) {
-        const std::string tag = std::string(which) + std::to_string(r) + "_" + std::to_string(run);
-        ini += bench::SqliteDataSource("cycle_sqlite_" + tag, work + "/sqlite_" + tag + ".db");
-        ini += bench::PostgresDataSource("cycle_pg_" + tag, "kestrum_cycle_" + tag);
-      }
-    }
-  }
-  bench::WriteOdbcSetup(work, ini);
+  WriteDataSources(work, "");
 
   auto openOdbc = [](const std::string& dsn) -> std::unique_ptr<BenchDatabase> {
     return std::make_unique<OdbcDatabase>(dsn);
