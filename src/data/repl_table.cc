@@ -507,7 +507,7 @@ int CReplTable::FileToTableEx(const std::string& name, int idIndex, int updIndex
   old_ids_.Reset();
   for (int32_t id = old_ids_.Next(); id != -1; id = old_ids_.Next()) {
     deleted.push_back(id);
-    if (deleted.size() == kApplyBatchRows) {
+    if (deleted.size() == kDeleteBatchRows) {
       if (int r = ApplyDeletions(deleted, what); r != 0) return r;
       deleted.clear();
     }

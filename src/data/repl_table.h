@@ -55,6 +55,10 @@ struct ApplyRow {
 
 // Rows an import looks up and writes at a time.
 inline constexpr size_t kApplyBatchRows = 5000;
+// Ids an import deletes at a time: more than the rows of a batch, since the
+// ids are small and PostgreSQL's receive of 50,000 deletions took a quarter
+// less time by 20,000 at a time than by 5,000.
+inline constexpr size_t kDeleteBatchRows = 20000;
 // The bytes of values after which a batch ends before kApplyBatchRows: a
 // back-end writes a batch as a few statements or one copy, which must not
 // hold a table's large values by the thousand.

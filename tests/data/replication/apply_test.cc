@@ -109,6 +109,25 @@ TEST_P(ApplyTest, FilesAroundTheBatchSizesArriveWhole) {
   }
 }
 
+// Deletions at the edge of their own batch: every one arrives, and the row
+// not named stays.
+TEST_P(ApplyTest, DeletionsAroundTheirBatchSizeAllArrive) {
+  const int batch = static_cast<int>(kDeleteBatchRows);
+  for (int n : {batch, batch + 1}) {
+    SCOPED_TRACE(n);
+    std::vector<Row> rows;
+    std::vector<int> ids;
+    for (int k = 1; k <= n + 1; ++k) rows.push_back(Item(k, "n" + std::to_string(k), "c" + std::to_string(k)));
+    for (int k = 1; k <= n; ++k) ids.push_back(k * 100 + 2);
+    ASSERT_EQ(node_->Import(Write(rows)), 0) << node_->LastError();
+    ASSERT_EQ(node_->Import(Write({}, ids)), 0) << node_->LastError();
+    EXPECT_EQ(node_->deleted, n);
+    EXPECT_EQ(Count(), "1");
+    EXPECT_EQ(Count("k = " + std::to_string(n + 1)), "1");
+    db().Execute("DELETE FROM items");
+  }
+}
+
 // One row the database refuses fails its table: nothing of the file is
 // applied, deletions and earlier batches included, the file comes again,
 // and the error names the row.
