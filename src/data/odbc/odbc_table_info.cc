@@ -37,15 +37,21 @@ int Match(const std::vector<T>& items, std::string_view wanted, Name name) {
 
 // Marks the generated columns of `info` where the database tells them in
 // its information schema; a database without one (SQLite, whose catalogue
-// leaves them out) marks none.
+// leaves them out) marks none. PostgreSQL is asked its own catalogue: its
+// information schema's view of the columns takes the server 10 ms to plan
+// and run, on every job's every table. A server before version 12, which
+// had no generated columns, refuses the question and marks none.
 void MarkGeneratedColumns(COdbcDatabase& database, const std::string& schema, const std::string& table,
                           std::vector<OdbcTableInfo::Column>* columns) {
   COdbcStatement st;
   st.Attach(&database, false);
-  if (!st.Prepare("SELECT column_name FROM information_schema.columns WHERE table_schema = ? AND table_name = ? "
-                  "AND is_generated = 'ALWAYS'",
-                  COdbcStatement::kDriverDefault))
-    return;
+  const char* sql = database.IsPostgres()
+                        ? "SELECT a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = "
+                          "a.attrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = ? "
+                          "AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated <> ''"
+                        : "SELECT column_name FROM information_schema.columns WHERE table_schema = ? AND "
+                          "table_name = ? AND is_generated = 'ALWAYS'";
+  if (!st.Prepare(sql, COdbcStatement::kDriverDefault)) return;
   st.BindParameter(0, SQL_CHAR, schema.data(), static_cast<int>(schema.size()), 0, SQL_PARAM_INPUT);
   st.BindParameter(1, SQL_CHAR, table.data(), static_cast<int>(table.size()), 0, SQL_PARAM_INPUT);
   if (!st.Execute()) return;
