@@ -1,6 +1,7 @@
 #include "data/odbc/odbc_table_info.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "data/odbc/odbc_database.h"
 #include "data/odbc/odbc_statement.h"
@@ -35,17 +36,27 @@ int Match(const std::vector<T>& items, std::string_view wanted, Name name) {
   return count > 1 ? -2 : found;
 }
 
+// The server's version as a number (120000 for 12.0), 0 when unknown.
+int PostgresVersion(COdbcStatement& st) {
+  if (!st.Prepare("SELECT current_setting('server_version_num')", COdbcStatement::kDriverDefault) || !st.Execute())
+    return 0;
+  const char* text = st.Fetch(true) ? st.GetValue(0) : nullptr;
+  const int version = text != nullptr ? std::atoi(text) : 0;
+  st.Close();
+  return version;
+}
+
 // Marks the generated columns of `info` where the database tells them in
 // its information schema; a database without one (SQLite, whose catalogue
-// leaves them out) marks none. PostgreSQL is asked its own catalogue: its
-// information schema's view of the columns takes the server 10 ms to plan
-// and run, on every job's every table. A server before version 12, which
-// had no generated columns, refuses the question and marks none.
+// leaves them out) marks none. PostgreSQL from version 12, which has the
+// catalogue column, is asked its own catalogue: its information schema's
+// view of the columns takes the server 10 ms to plan and run, on every
+// job's every table.
 void MarkGeneratedColumns(COdbcDatabase& database, const std::string& schema, const std::string& table,
                           std::vector<OdbcTableInfo::Column>* columns) {
   COdbcStatement st;
   st.Attach(&database, false);
-  const char* sql = database.IsPostgres()
+  const char* sql = database.IsPostgres() && PostgresVersion(st) >= 120000
                         ? "SELECT a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = "
                           "a.attrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = ? "
                           "AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped AND a.attgenerated <> ''"
