@@ -768,11 +768,15 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     UnbindBlock();
     if (database_.IsPostgres()) {
       // The PostgreSQL driver holds a query's whole result in memory: read
-      // through a cursor of our own, it holds one fetch at a time. Held past
-      // the end of a transaction, as the export runs outside one.
+      // through a cursor of our own, it holds one fetch at a time.
       // Scrollable, so that a block read again another way can be returned
-      // to; a held cursor keeps its whole result on the server anyway.
-      command_.Prepare("DECLARE " + std::string(kExportCursor) + " SCROLL CURSOR WITH HOLD FOR " + select,
+      // to. In a read transaction of our own the server reads the rows as
+      // they are fetched; a cursor held past the end of a caller's
+      // transaction would first copy its whole result (a tenth of an
+      // export's time).
+      const bool own = BeginExportTransaction();
+      command_.Prepare("DECLARE " + std::string(kExportCursor) + " SCROLL CURSOR " + (own ? "" : "WITH HOLD ") +
+                           "FOR " + select,
                        COdbcStatement::kDriverDefault);
       command_.BindParameter(0, SQL_CHAR, sinceText->data(), static_cast<int>(sinceText->size()), 0,
                              SQL_PARAM_INPUT);
@@ -805,6 +809,7 @@ Result<std::vector<ExchangeColumn>> COdbcReplTable::OpenChangedRows(const std::s
     changed_columns_ = 0;
     if (query_.IsEnd()) {
       // No changed row: a section without columns.
+      CloseExportCursor();
       EndExportTransaction(true);
       return columns;
     }
@@ -961,13 +966,7 @@ void COdbcReplTable::OpenSqliteRows(const std::string& select, const std::vector
   result_rows_ = 0;
   page_bytes_ = 0;
   export_by_value_ = false;
-  if (database_.AutoCommit()) {
-    if (!database_.SetAutoCommit(false))
-      throw CSQLException(0, "",
-                          "a transaction cannot be begun to read table " + table_->name() + ": " +
-                              database_.LastError());
-    export_transaction_ = true;
-  }
+  BeginExportTransaction();
   // Bound from a member: a page read again runs with the same parameters.
   page_since_ = since;
   paging_ = SqlitePaging(columns);
@@ -1134,6 +1133,16 @@ void COdbcReplTable::FirstSqliteRows() {
     UnbindBlock();
     query_.Fetch(false);  // the end: IsEnd() holds
   }
+}
+
+bool COdbcReplTable::BeginExportTransaction() {
+  if (!database_.AutoCommit()) return false;
+  if (!database_.SetAutoCommit(false))
+    throw CSQLException(0, "",
+                        "a transaction cannot be begun to read table " + table_->name() + ": " +
+                            database_.LastError());
+  export_transaction_ = true;
+  return true;
 }
 
 void COdbcReplTable::EndExportTransaction(bool commit) {

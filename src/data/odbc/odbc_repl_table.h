@@ -182,6 +182,9 @@ class COdbcReplTable final : public CReplTable {
   // SQLite: onto the first rows of query_, just run: a block of them while
   // the driver binds blocks and no value outgrew its buffer, else one row.
   void FirstSqliteRows();
+  // Begins a read transaction for the export where the connection is in
+  // autocommit; false where a caller's transaction is open, which is used.
+  bool BeginExportTransaction();
   // Ends the transaction the export began, if it began one: committed
   // after the last page, rolled back on a failure.
   void EndExportTransaction(bool commit);
