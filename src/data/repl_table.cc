@@ -86,6 +86,7 @@ void CReplTable::ClearTable() {
   columns_.clear();
   old_ids_.Clear();
   current_ids_.Clear();
+  current_ids_read_ = false;
   section_ = nullptr;
 }
 
@@ -301,15 +302,14 @@ int32_t CReplTable::MakeReplId(int counter, const std::string& databaseId) {
   return static_cast<int32_t>(id);
 }
 
-int CReplTable::IdFloor(const std::string& name, const std::string& databaseId, int* floor) {
+int CReplTable::IdFloor(const std::string& name, const std::string& databaseId, int* floor, CIdSet* present) {
   // A counter lost, or restored from an old copy, would hand out ids that
   // rows of this database already carry: the highest of them is the floor.
-  CIdSet present;
-  if (int r = Check(CollectIds(name, &present), "table " + name + ": the ids cannot be read: ", 16); r != 0) return r;
+  if (int r = Check(CollectIds(name, present), "table " + name + ": the ids cannot be read: ", 16); r != 0) return r;
   const int32_t own = (databaseId[0] - '0') * 10 + (databaseId[1] - '0');
   *floor = 0;
-  present.Reset();
-  for (int32_t id = present.Next(); id != -1; id = present.Next()) {
+  present->Reset();
+  for (int32_t id = present->Next(); id != -1; id = present->Next()) {
     if (id % 100 == own && id / 100 > *floor) *floor = id / 100;
   }
   return 0;
@@ -329,7 +329,8 @@ int CReplTable::ReIndexInOneStatement(const std::string& name, const std::string
   *done = true;
   if (**count == 0) return 0;
   int floor = 0;
-  if (int r = IdFloor(name, databaseId, &floor); r != 0) return r;
+  CIdSet present;
+  if (int r = IdFloor(name, databaseId, &floor, &present); r != 0) return r;
   const int rows = static_cast<int>(**count);
   const int first = NextReplId(name, rows, floor);
   const int32_t firstId = MakeReplId(first, databaseId);
@@ -339,7 +340,14 @@ int CReplTable::ReIndexInOneStatement(const std::string& name, const std::string
   try {
     Result<bool> given = GiveIdsInOneStatement(firstId, **count);
     if (given.ok() && *given) {
-      if (Status st = transactions_.Commit(); st.ok()) return 0;
+      if (Status st = transactions_.Commit(); st.ok()) {
+        // The table's ids are now those read for the floor and the block
+        // just given, every one of it: FetchDelIndex need not read them again.
+        for (int k = 0; k < rows; ++k) present.Add(MakeReplId(first + k, databaseId));
+        current_ids_ = std::move(present);
+        current_ids_read_ = true;
+        return 0;
+      }
     }
   } catch (...) {
     (void)transactions_.Rollback();
@@ -361,7 +369,8 @@ int CReplTable::ReIndex(const std::string& name, const std::string& databaseId) 
   if (int r = Check(rows.status(), "table " + name + ": rows cannot be given ids: ", 11); r != 0) return r;
   if (rows->empty()) return 0;
   int floor = 0;
-  if (int r = IdFloor(name, databaseId, &floor); r != 0) return r;
+  CIdSet present;
+  if (int r = IdFloor(name, databaseId, &floor, &present); r != 0) return r;
   // One block of counter values for all rows, so that the counter is
   // written once per table, not once per row.
   const int first = NextReplId(name, static_cast<int>(rows->size()), floor);
@@ -436,6 +445,7 @@ Status CReplTable::RetryOneByOne(const std::vector<ReplRowKey>& rows, size_t at,
 }
 
 int CReplTable::FetchDelIndex(const std::string& name) {
+  if (current_ids_read_) return 0;
   return Check(CollectIds(name, &current_ids_), "table " + name + ": the ids cannot be read: ", 16);
 }
 

@@ -228,8 +228,8 @@ class CReplTable {
   // statement was undone.
   int ReIndexInOneStatement(const std::string& name, const std::string& databaseId, bool* done);
   // The highest counter value among the ids of `name` that carry
-  // `databaseId`, into *floor.
-  int IdFloor(const std::string& name, const std::string& databaseId, int* floor);
+  // `databaseId`, into *floor; the ids read, into *present.
+  int IdFloor(const std::string& name, const std::string& databaseId, int* floor, CIdSet* present);
   // After SetRowIds failed on the batch of `rows` at `at` (batches of
   // `batch` rows), inside the id
   // transaction: rolls back, gives the batches before it their ids again
@@ -268,6 +268,8 @@ class CReplTable {
   std::vector<ExchangeColumn> columns_;
   CIdSet old_ids_;
   CIdSet current_ids_;
+  // current_ids_ holds the table's ids already, as the ids were given.
+  bool current_ids_read_ = false;
   ExchangeFileWriter* writer_ = nullptr;
   const ExchangeFileReader* reader_ = nullptr;
   const ExchangeSection* section_ = nullptr;
