@@ -161,8 +161,9 @@ class CReplTable {
   // transaction: gives those rows, in the order the back-end finds them,
   // the ids `first`, `first` + kIdCounterStep, ..., each only if it still
   // has none, in one statement. True when exactly `count` rows took an id
-  // and no id left the block; false or a failure leaves the changes for
-  // the base to roll back before it gives ids by key.
+  // and no id left the block: the base then counts the whole block among
+  // the table's ids without reading them again. False or a failure leaves
+  // the changes for the base to roll back before it gives ids by key.
   [[nodiscard]] virtual Result<bool> GiveIdsInOneStatement(int32_t first, size_t count);
   // Adds every VOREPL_ID of `name` other than NULL and 0 to `ids`.
   [[nodiscard]] virtual Status CollectIds(const std::string& name, CIdSet* ids) = 0;
