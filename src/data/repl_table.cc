@@ -341,8 +341,8 @@ int CReplTable::ReIndexInOneStatement(const std::string& name, const std::string
     Result<bool> given = GiveIdsInOneStatement(firstId, **count);
     if (given.ok() && *given) {
       if (Status st = transactions_.Commit(); st.ok()) {
-        // The table's ids are now those read for the floor and the block
-        // just given, every one of it: FetchDelIndex need not read them again.
+        // The table's ids are now those read for the floor and the whole
+        // block just given: FetchDelIndex need not read them again.
         for (int k = 0; k < rows; ++k) present.Add(MakeReplId(first + k, databaseId));
         current_ids_ = std::move(present);
         current_ids_read_ = true;
